@@ -8,7 +8,8 @@
 //                  compared with OpenSSL's decode of the unbroken text
 // Pick some with --benchmark_filter=REGEX (e.g. --benchmark_filter=encode);
 // the other Google Benchmark flags work too. After the table each workload
-// prints its speed as a multiple of OpenSSL's: above 1.00 is faster.
+// prints its speed as a multiple of OpenSSL's, from CPU time (steadier than
+// wall time on a shared machine): above 1.00 is faster.
 #include <benchmark/benchmark.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -110,7 +111,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -122,7 +123,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"decode/vellum", "decode/openssl"},
         {"decode-lines/vellum", "decode/openssl"},
     };
-    std::printf("\nSpeed against OpenSSL %s (reference time / our time):\n",
+    std::printf("\nSpeed against OpenSSL %s (its CPU time / ours):\n",
                 OpenSSL_version(OPENSSL_VERSION));
     for (const auto& [ours, reference] : pairs) {
       auto a = seconds_.find(ours), b = seconds_.find(reference);
