@@ -12,7 +12,7 @@ namespace downloads {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using platform::RandomAccessFile;
+using platform::ReadWriteFile;
 
 constexpr size_t kMaxProgressFile = 4096;
 
@@ -123,8 +123,8 @@ void BookTransfer::OpenFilesLocked(int32_t length, const CopyIdentity& copy) {
   flags_.next.store(-1);
   flags_.end.store(-1);
 
-  auto partial = RandomAccessFile::Open(partial_path_, RandomAccessFile::OpenMode::kExisting);
-  auto progress = RandomAccessFile::Open(progress_path_, RandomAccessFile::OpenMode::kExisting);
+  auto partial = ReadWriteFile::Open(partial_path_, ReadWriteFile::OpenMode::kExisting);
+  auto progress = ReadWriteFile::Open(progress_path_, ReadWriteFile::OpenMode::kExisting);
   if (partial && progress) {
     std::string bytes(kMaxProgressFile, '\0');
     auto n = progress->ReadAt(0, bytes.data(), bytes.size());
@@ -142,9 +142,9 @@ void BookTransfer::OpenFilesLocked(int32_t length, const CopyIdentity& copy) {
   // Start over from zero: the partial file gets exactly the new length (its
   // old bytes count for nothing, the progress says so), then the progress.
   progress.reset();
-  if (!partial) partial = RandomAccessFile::Open(partial_path_, RandomAccessFile::OpenMode::kCreateOrTruncate);
+  if (!partial) partial = ReadWriteFile::Open(partial_path_, ReadWriteFile::OpenMode::kCreateOrTruncate);
   if (!partial || !partial->SetLength(static_cast<uint64_t>(length))) return;
-  progress = RandomAccessFile::Open(progress_path_, RandomAccessFile::OpenMode::kCreateOrTruncate);
+  progress = ReadWriteFile::Open(progress_path_, ReadWriteFile::OpenMode::kCreateOrTruncate);
   ProgressRecord record;
   record.total = length;
   record.next = 0;

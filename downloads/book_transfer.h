@@ -26,7 +26,7 @@
 #include "downloads/copy_identity.h"
 #include "downloads/download_timing.h"
 #include "downloads/transfer_segment.h"
-#include "platform/random_access_file.h"
+#include "platform/read_write_file.h"
 
 namespace downloads {
 
@@ -115,8 +115,8 @@ class BookTransfer {
   mutable std::mutex mu_;
   bool ranges_supported_ = false;                       // guarded by mu_
   CopyIdentity copy_;                                   // guarded by mu_
-  std::unique_ptr<platform::RandomAccessFile> partial_;   // guarded by mu_
-  std::unique_ptr<platform::RandomAccessFile> progress_file_;  // guarded by mu_
+  std::unique_ptr<platform::ReadWriteFile> partial_;   // guarded by mu_
+  std::unique_ptr<platform::ReadWriteFile> progress_file_;  // guarded by mu_
   std::unique_ptr<TransferSegment> segment_;            // guarded by mu_
   std::chrono::steady_clock::time_point restart_tick_;  // guarded by mu_
   bool start_over_ = false;   // guarded by mu_: the copy changed

@@ -20,8 +20,8 @@ std::mutex& WriteLock() {
 }  // namespace
 
 TransferSegment::TransferSegment(Range range, TransferFlags* flags,
-                                 platform::RandomAccessFile* partial,
-                                 platform::RandomAccessFile* progress)
+                                 platform::ReadWriteFile* partial,
+                                 platform::ReadWriteFile* progress)
     : range_(std::move(range)),
       flags_(flags),
       partial_(partial),

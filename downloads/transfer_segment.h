@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "downloads/copy_identity.h"
-#include "platform/random_access_file.h"
+#include "platform/read_write_file.h"
 
 namespace downloads {
 
@@ -54,8 +54,8 @@ class TransferSegment {
   };
 
   // REQUIRES: `flags`, `partial` and `progress` outlive this object.
-  TransferSegment(Range range, TransferFlags* flags, platform::RandomAccessFile* partial,
-                  platform::RandomAccessFile* progress);
+  TransferSegment(Range range, TransferFlags* flags, platform::ReadWriteFile* partial,
+                  platform::ReadWriteFile* progress);
   // Sets the stop flag and waits for the thread.
   ~TransferSegment();
   TransferSegment(const TransferSegment&) = delete;
@@ -79,8 +79,8 @@ class TransferSegment {
 
   const Range range_;
   TransferFlags* const flags_;
-  platform::RandomAccessFile* const partial_;
-  platform::RandomAccessFile* const progress_;
+  platform::ReadWriteFile* const partial_;
+  platform::ReadWriteFile* const progress_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
   std::thread thread_;

@@ -7,8 +7,8 @@
 // throws. Writes go straight to the operating system (no buffering in the
 // process), so what WriteAt accepted survives the process dying; Sync makes it
 // survive the system going down as well.
-#ifndef VELLUM_PLATFORM_RANDOM_ACCESS_FILE_H_
-#define VELLUM_PLATFORM_RANDOM_ACCESS_FILE_H_
+#ifndef VELLUM_PLATFORM_READ_WRITE_FILE_H_
+#define VELLUM_PLATFORM_READ_WRITE_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@
 
 namespace platform {
 
-class RandomAccessFile {
+class ReadWriteFile {
  public:
   enum class OpenMode {
     kExisting,        // read and write an existing file; fails when missing
@@ -27,11 +27,11 @@ class RandomAccessFile {
   };
 
   // nullptr when the file cannot be opened in that mode.
-  static std::unique_ptr<RandomAccessFile> Open(const std::string& path, OpenMode mode);
+  static std::unique_ptr<ReadWriteFile> Open(const std::string& path, OpenMode mode);
 
-  ~RandomAccessFile();
-  RandomAccessFile(const RandomAccessFile&) = delete;
-  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+  ~ReadWriteFile();
+  ReadWriteFile(const ReadWriteFile&) = delete;
+  ReadWriteFile& operator=(const ReadWriteFile&) = delete;
 
   // Writes all of `data` at `offset`; false on any short or failed write.
   bool WriteAt(uint64_t offset, std::string_view data);
@@ -45,10 +45,10 @@ class RandomAccessFile {
   bool Sync();
 
  private:
-  explicit RandomAccessFile(int fd) : fd_(fd) {}
+  explicit ReadWriteFile(int fd) : fd_(fd) {}
   int fd_;
 };
 
 }  // namespace platform
 
-#endif  // VELLUM_PLATFORM_RANDOM_ACCESS_FILE_H_
+#endif  // VELLUM_PLATFORM_READ_WRITE_FILE_H_

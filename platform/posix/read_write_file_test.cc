@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/random_access_file.h"
+#include "platform/read_write_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 namespace platform {
 namespace {
 
-TEST(RandomAccessFileTest, WritesAndReadsAtOffsetsAndSetsTheLength) {
+TEST(ReadWriteFileTest, WritesAndReadsAtOffsetsAndSetsTheLength) {
   testing::ScopedHome home;
   std::string path = home.path() + "f";
-  EXPECT_EQ(RandomAccessFile::Open(path, RandomAccessFile::OpenMode::kExisting), nullptr);
+  EXPECT_EQ(ReadWriteFile::Open(path, ReadWriteFile::OpenMode::kExisting), nullptr);
 
-  auto file = RandomAccessFile::Open(path, RandomAccessFile::OpenMode::kCreateOrTruncate);
+  auto file = ReadWriteFile::Open(path, ReadWriteFile::OpenMode::kCreateOrTruncate);
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(file->SetLength(10));
   ASSERT_TRUE(file->WriteAt(6, "tail"));
@@ -29,14 +29,14 @@ TEST(RandomAccessFileTest, WritesAndReadsAtOffsetsAndSetsTheLength) {
   file.reset();
   EXPECT_EQ(ReadWholeFile(path), std::string("he\0", 3));
 
-  file = RandomAccessFile::Open(path, RandomAccessFile::OpenMode::kCreateOrTruncate);
+  file = ReadWriteFile::Open(path, ReadWriteFile::OpenMode::kCreateOrTruncate);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Length(), 0u);
 }
 
-TEST(RandomAccessFileTest, RefusesAFolder) {
+TEST(ReadWriteFileTest, RefusesAFolder) {
   testing::ScopedHome home;
-  EXPECT_EQ(RandomAccessFile::Open(home.path(), RandomAccessFile::OpenMode::kExisting), nullptr);
+  EXPECT_EQ(ReadWriteFile::Open(home.path(), ReadWriteFile::OpenMode::kExisting), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/random_access_file.h"
+#include "platform/read_write_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 namespace platform {
 
-std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
+std::unique_ptr<ReadWriteFile> ReadWriteFile::Open(const std::string& path,
                                                          OpenMode mode) {
   int flags = O_RDWR | O_CLOEXEC;
   if (mode == OpenMode::kCreateOrTruncate) flags |= O_CREAT | O_TRUNC;
@@ -20,12 +20,12 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::string& path
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(fd));
+  return std::unique_ptr<ReadWriteFile>(new ReadWriteFile(fd));
 }
 
-RandomAccessFile::~RandomAccessFile() { close(fd_); }
+ReadWriteFile::~ReadWriteFile() { close(fd_); }
 
-bool RandomAccessFile::WriteAt(uint64_t offset, std::string_view data) {
+bool ReadWriteFile::WriteAt(uint64_t offset, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
@@ -36,7 +36,7 @@ bool RandomAccessFile::WriteAt(uint64_t offset, std::string_view data) {
   return true;
 }
 
-std::optional<size_t> RandomAccessFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
+std::optional<size_t> ReadWriteFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
     ssize_t n = pread(fd_, buffer + done, size - done, static_cast<off_t>(offset + done));
@@ -48,16 +48,16 @@ std::optional<size_t> RandomAccessFile::ReadAt(uint64_t offset, char* buffer, si
   return done;
 }
 
-bool RandomAccessFile::SetLength(uint64_t length) {
+bool ReadWriteFile::SetLength(uint64_t length) {
   return ftruncate(fd_, static_cast<off_t>(length)) == 0;
 }
 
-std::optional<uint64_t> RandomAccessFile::Length() {
+std::optional<uint64_t> ReadWriteFile::Length() {
   struct stat st{};
   if (fstat(fd_, &st) != 0) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
 }
 
-bool RandomAccessFile::Sync() { return fdatasync(fd_) == 0; }
+bool ReadWriteFile::Sync() { return fdatasync(fd_) == 0; }
 
 }  // namespace platform
