@@ -29,6 +29,12 @@ std::string CoverImagePath(std::string_view program_directory, std::string_view 
   return common::JoinPath(ImageFolder(program_directory, language, kind), file_name);
 }
 
+bool HasCoverImage(std::string_view program_directory, std::string_view language,
+                   std::string_view kind, std::string_view book_id) {
+  std::string path = CoverImagePath(program_directory, language, kind, book_id);
+  return !path.empty() && platform::FileSize(path).value_or(0) > 0;
+}
+
 bool SaveImage(std::string_view program_directory, std::string_view base64_image,
                std::string_view language, std::string_view kind, std::string_view book_id) {
   if (program_directory.empty() || base64_image.empty()) return true;
@@ -40,7 +46,7 @@ bool SaveImage(std::string_view program_directory, std::string_view base64_image
   static std::mutex image_lock;
   std::lock_guard<std::mutex> hold(image_lock);
   if (!common::CreateFolderTree(ImageFolder(program_directory, language, kind))) return false;
-  return platform::WriteFileAtomically(path, bytes);
+  return platform::ReplaceFile(path, bytes);
 }
 
 }  // namespace bookfile

@@ -24,9 +24,15 @@ std::string CoverImagePath(std::string_view program_directory, std::string_view 
 
 // Decodes `base64_image` and writes it as the image of `kind` for `book_id` in
 // `language`, creating missing folders. The bytes go to a temporary file that
-// is renamed over the image, so a crash never leaves half an image. Does
+// is renamed over the image, so a crash never leaves half an image; the write
+// is not flushed to the disk (an import writes thousands), so after a power
+// loss an image may be empty, and an empty image counts as missing. Does
 // nothing when the directory or the image text is empty; false when the path
 // is refused or a folder or the file cannot be written (the caller goes on).
+// True when the image exists and is not empty.
+bool HasCoverImage(std::string_view program_directory, std::string_view language,
+                   std::string_view kind, std::string_view book_id);
+
 bool SaveImage(std::string_view program_directory, std::string_view base64_image,
                std::string_view language, std::string_view kind, std::string_view book_id);
 
