@@ -47,6 +47,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path,
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          bool private_mode = false);
 
+// Like WriteFileAtomically, without waiting for the data to reach the disk:
+// readers and a crash of this process still never see a partial file, but
+// after a power loss the file may be empty. For contents that can be made
+// again, where a flush per file would cost more than the file is worth.
+bool ReplaceFile(const std::string& path, std::string_view data);
+
 // Size of a file in bytes, std::nullopt when it is missing or not a file.
 std::optional<uint64_t> FileSize(const std::string& path);
 

@@ -86,11 +86,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t max_b
   return data;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, bool private_mode) {
+namespace {
+
+// Writes `data` to a fresh temporary file beside `path` and renames it over
+// `path`; with `durable` the data is flushed to the disk before the rename.
+bool WriteThroughTemporary(const std::string& path, std::string_view data, mode_t mode,
+                           bool durable) {
   std::string temp = path + ".tmpXXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
-  fchmod(fd, private_mode ? 0600 : 0644);
+  fchmod(fd, mode);
   const char* p = data.data();
   size_t left = data.size();
   bool ok = true;
@@ -104,11 +109,21 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, bool pr
     p += n;
     left -= static_cast<size_t>(n);
   }
-  ok = ok && fsync(fd) == 0;
+  if (durable) ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
   unlink(temp.c_str());
   return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view data, bool private_mode) {
+  return WriteThroughTemporary(path, data, private_mode ? 0600 : 0644, /*durable=*/true);
+}
+
+bool ReplaceFile(const std::string& path, std::string_view data) {
+  return WriteThroughTemporary(path, data, 0644, /*durable=*/false);
 }
 
 std::optional<uint64_t> FileSize(const std::string& path) {

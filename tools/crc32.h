@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: MIT
+// CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, initial value and
+// final XOR 0xFFFFFFFF), the packer's own table. Thread-safe.
+#ifndef VELLUM_TOOLS_CRC32_H_
+#define VELLUM_TOOLS_CRC32_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace tools {
+
+// Continues a CRC over `bytes`; start with crc = 0 for a new run.
+uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
+
+}  // namespace tools
+
+#endif  // VELLUM_TOOLS_CRC32_H_
