@@ -219,16 +219,13 @@ size_t NameLength(std::string_view text, size_t pos) {
   return end - pos;
 }
 
-bool IsWritableElementName(std::string_view name) {
-  return !name.empty() && NameLength(name, 0) == name.size() &&
-         name.find_first_of("\"'") == std::string_view::npos;
-}
-
-bool IsWritableAttributeName(std::string_view name) {
-  for (char c : name) {
-    if (!IsNameChar(c) || c == '"' || c == '\'') return false;
+bool IsXmlName(std::string_view name) {
+  if (name.empty() || !IsNameStart(name[0])) return false;
+  for (char c : name.substr(1)) {
+    bool digit = c >= '0' && c <= '9';
+    if (!IsNameStart(c) && !digit && c != '.' && c != '-') return false;
   }
-  return !name.empty();
+  return true;
 }
 
 Markup ScanMarkup(std::string_view text, size_t pos) {

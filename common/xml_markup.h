@@ -23,10 +23,10 @@ bool IsNameChar(char c);
 // The length of the name that starts at `pos` (0 when none does).
 size_t NameLength(std::string_view text, size_t pos);
 
-// A name the writer accepts: it must read back as exactly this name from a
-// start tag and must not disturb the scan of the tag (so no quotes).
-bool IsWritableElementName(std::string_view name);
-bool IsWritableAttributeName(std::string_view name);
+// A name the writers accept for elements and attributes: an XML name made
+// of ASCII letters, digits, ".", "-", "_", ":" and bytes from 0x80 up, not
+// starting with a digit, "." or "-". Every such name reads back unchanged.
+bool IsXmlName(std::string_view name);
 
 enum class MarkupKind {
   kStartTag,               // "<name ...>"

@@ -367,7 +367,7 @@ std::string XmlTextDocument::Attribute(std::string_view name) const {
 }
 
 bool XmlTextDocument::SetAttribute(std::string_view name, std::string_view value) {
-  if (main_ == 0 || !xml::IsWritableAttributeName(name)) return false;
+  if (main_ == 0 || !xml::IsXmlName(name)) return false;
   std::string quoted = "\"";
   xml::AppendEscapedAttribute(value, &quoted);
   quoted += '"';
@@ -395,7 +395,7 @@ bool XmlTextDocument::SetAttribute(std::string_view name, std::string_view value
 }
 
 bool XmlTextDocument::AddElement(std::string_view name, std::string_view data) {
-  if (!xml::IsWritableElementName(name)) return false;
+  if (!xml::IsXmlName(name)) return false;
   std::string element;
   element.append("<").append(name);
   size_t start_tag_length, end_tag_length = 0;
