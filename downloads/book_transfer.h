@@ -33,7 +33,7 @@ namespace downloads {
 class BookTransfer {
  public:
   // Makes sure `folder` and its BookFiles folder exist.
-  // REQUIRES: IsSafeBookId(book_id).
+  // REQUIRES: bookfile::IsPlainName(book_id).
   BookTransfer(std::string address, std::string book_id, std::string folder,
                const DownloadTiming& timing);
   // Stops every thread and waits for it, then syncs and closes the files; a

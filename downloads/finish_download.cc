@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#include "downloads/finish_download.h"
+
+#include "common/file_routines.h"
+#include "downloads/book_transfer.h"
+#include "downloads/download_list_file.h"
+#include "platform/file_system.h"
+
+namespace downloads {
+
+bool FinishDownload(const std::string& book_folder, const std::string& book_id,
+                    const FinishServices& services) {
+  std::string partial = BookTransfer::PartialPath(book_folder, book_id);
+  std::optional<std::string> id = services.container_id(partial);
+  if (!id || !IsUsableBookId(*id)) return false;
+  std::string final_path =
+      common::JoinPath(common::JoinPath(book_folder, "BookFiles"), *id + ".Vellum");
+  if (platform::GetPathKind(final_path) != platform::PathKind::kMissing) {
+    platform::RemoveFile(partial);
+  } else if (!platform::RenamePath(partial, final_path)) {
+    return false;
+  }
+  platform::RemoveFile(BookTransfer::ProgressPath(book_folder, book_id));
+  services.register_book(final_path);
+  return true;
+}
+
+}  // namespace downloads
