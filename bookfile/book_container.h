@@ -3,8 +3,9 @@
 // BookHeader and keeps the file open for reading the book's files.
 //
 // Two variants share the parsing:
-//   kShelf  - the shelf's import: reads StreamFlag and writes the cover images
-//             of every language (cover_image.h) once the header is accepted;
+//   kShelf  - the shelf's import: reads StreamFlag and, once the header is
+//             accepted, writes the cover images of every language whose spine
+//             image is not there yet (cover_image.h);
 //   kReader - the reader: writes nothing, keeps the chosen language's spine and
 //             thumbnail, and can decode the file list and read files.
 //
