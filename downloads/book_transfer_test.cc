@@ -11,8 +11,7 @@
 
 #include "downloads/progress_record.h"
 #include "platform/file_system.h"
-#include "platform/testing/scoped_home.h"
-#include "tools/store/testing/store_process.h"
+#include "downloads/testing/store_fixture.h"
 
 namespace downloads {
 namespace {
@@ -22,25 +21,15 @@ using platform::testing::WriteTestFile;
 
 constexpr int kBookSize = 600000;  // about six blocks
 
-class BookTransferTest : public ::testing::Test {
+class BookTransferTest : public testing::StoreFixture {
  protected:
-  static void SetUpTestSuite() {
-    home_ = new platform::testing::ScopedHome();
-    store_ = store::testing::StoreProcess::Start(home_->path() + "store").release();
-  }
-  static void TearDownTestSuite() {
-    delete store_;
-    delete home_;
-  }
   void SetUp() override {
-    ASSERT_NE(store_, nullptr);
-    id_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    folder_ = home_->path() + "books-" + id_;
+    StoreFixture::SetUp();
     timing_.retry_interval = milliseconds(300);
     timing_.network_timeout = milliseconds(1000);
   }
 
-  // A container of random bytes in the store, named after the test.
+  // A container of random bytes in the store.
   std::string MakeBook(const std::string& id, int size = kBookSize) {
     std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(id)));
     std::string content(static_cast<size_t>(size), '\0');
@@ -48,10 +37,8 @@ class BookTransferTest : public ::testing::Test {
     WriteTestFile(StoreFile(id), content);
     return content;
   }
-  std::string StoreFile(const std::string& id) { return home_->path() + "store/" + id + ".vellum"; }
   std::unique_ptr<BookTransfer> NewTransfer(const std::string& id) {
-    return std::make_unique<BookTransfer>(store_->Url("/books/" + id + ".vellum"), id, folder_,
-                                          timing_);
+    return std::make_unique<BookTransfer>(BookUrl(id), id, folder_, timing_);
   }
   std::string Partial(const std::string& id) {
     return platform::ReadWholeFile(BookTransfer::PartialPath(folder_, id)).value_or("<missing>");
@@ -60,14 +47,12 @@ class BookTransferTest : public ::testing::Test {
     auto bytes = platform::ReadWholeFile(BookTransfer::ProgressPath(folder_, id));
     return bytes ? DecodeProgressRecord(*bytes) : std::nullopt;
   }
-  // The worker's part: maintain every 20 ms until `done` or 20 s.
+  // The worker's part: maintain every 20 ms until `done`.
   static bool Drive(BookTransfer& transfer, const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
+    return WaitFor([&] {
       transfer.MaintainTransfer();
-      if (done()) return true;
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    return false;
+      return done();
+    });
   }
   static bool DriveToCompletion(BookTransfer& transfer) {
     return Drive(transfer, [&] { return !transfer.MaintainTransfer() && transfer.IsComplete(); });
@@ -78,26 +63,9 @@ class BookTransferTest : public ::testing::Test {
     transfer.Stop();
     return Drive(transfer, [&] { return !transfer.AnyThreadRunning(); });
   }
-  std::vector<std::string> BookLog(const std::string& id) {
-    std::vector<std::string> lines;
-    for (const std::string& line : store_->Log())
-      if (line.find("/books/" + id + ".vellum") != std::string::npos) lines.push_back(line);
-    return lines;
-  }
-  bool LogHas(const std::string& id, const std::string& text) {
-    for (const std::string& line : BookLog(id))
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
 
-  static platform::testing::ScopedHome* home_;
-  static store::testing::StoreProcess* store_;
-  std::string id_, folder_;
   DownloadTiming timing_;
 };
-
-platform::testing::ScopedHome* BookTransferTest::home_ = nullptr;
-store::testing::StoreProcess* BookTransferTest::store_ = nullptr;
 
 TEST_F(BookTransferTest, FetchesAContainerAndKeepsItsProgressUntilFinished) {
   std::string content = MakeBook(id_);

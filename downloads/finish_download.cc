@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "downloads/finish_download.h"
 
+#include "bookfile/book_container.h"
 #include "common/file_routines.h"
 #include "downloads/book_transfer.h"
 #include "downloads/download_list_file.h"
@@ -23,6 +24,13 @@ bool FinishDownload(const std::string& book_folder, const std::string& book_id,
   platform::RemoveFile(BookTransfer::ProgressPath(book_folder, book_id));
   services.register_book(final_path);
   return true;
+}
+
+std::optional<std::string> ShelfContainerId(const std::string& path,
+                                            const std::string& program_directory) {
+  bookfile::BookContainer container(bookfile::BookContainer::Variant::kShelf);
+  if (!container.Open(path, program_directory)) return std::nullopt;
+  return container.header().id;
 }
 
 }  // namespace downloads

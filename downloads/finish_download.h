@@ -30,6 +30,12 @@ struct FinishServices {
 bool FinishDownload(const std::string& book_folder, const std::string& book_id,
                     const FinishServices& services);
 
+// The book id of the container at `path` opened as the shelf opens it (its
+// cover images are written below `program_directory` then), or std::nullopt
+// when the container is not accepted. The usual FinishServices::container_id.
+std::optional<std::string> ShelfContainerId(const std::string& path,
+                                            const std::string& program_directory);
+
 }  // namespace downloads
 
 #endif  // VELLUM_DOWNLOADS_FINISH_DOWNLOAD_H_
