@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "downloads/download_request.h"
+
+#include "common/codecs.h"
+#include "common/xml_dom_document.h"
+
+namespace downloads {
+
+void RequestDownload(const std::string& address, const std::string& user_id,
+                     DownloadCenter* center, const DownloadRequestServices& services) {
+  std::string user = common::AnsiToUtf8(user_id);
+  std::string url = address + "&uid=" + common::UrlEncodeForm(user);
+  std::string answer = services.fetch(url);
+  common::XmlDomDocument doc;
+  if (doc.SetText(answer) && doc.NextElement()) {
+    std::string from_store = doc.Attribute("uid");
+    if (!from_store.empty()) user = from_store;
+  }
+  user = user.substr(0, user.find(','));
+  bool added = !user.empty() && center->QueueFromAnswer(user, answer);
+  if (!added) services.report_failure(url);
+}
+
+}  // namespace downloads
