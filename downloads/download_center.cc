@@ -69,9 +69,13 @@ void DownloadCenter::LoadList() {
         // It arrived; registering it again completes a registration that a
         // crash may have cut short.
         arrived_.push_back(final_path);
+        list_changed_ = true;
         continue;
       }
-      if (FindQueuedLocked(item.book_id)) continue;  // one entry per book
+      if (FindQueuedLocked(item.book_id)) {  // one entry per book
+        list_changed_ = true;
+        continue;
+      }
       queue_.push_back(std::make_unique<DownloadItem>(std::move(item)));
     }
   }

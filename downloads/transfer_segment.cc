@@ -11,6 +11,8 @@
 namespace downloads {
 namespace {
 
+constexpr std::chrono::milliseconds kBlockAge{500};
+
 // Shared by every segment of every transfer in the process.
 std::mutex& WriteLock() {
   static std::mutex mu;
@@ -81,11 +83,15 @@ bool TransferSegment::TakeBody(const char* data, size_t size) {
   while (size > 0) {
     size_t wanted = static_cast<size_t>(range_.end - next_) - buffered_;
     size_t n = std::min({size, kBlockSize - buffered_, wanted});
+    if (buffered_ == 0) block_started_ = std::chrono::steady_clock::now();
     std::memcpy(buffer_ + buffered_, data, n);
     buffered_ += n;
     data += n;
     size -= n;
-    if (buffered_ == kBlockSize || buffered_ == static_cast<size_t>(range_.end - next_)) {
+    // A slow connection writes what it has twice a second, so that progress
+    // moves and a pause or a crash loses little.
+    if (buffered_ == kBlockSize || buffered_ == static_cast<size_t>(range_.end - next_) ||
+        std::chrono::steady_clock::now() - block_started_ >= kBlockAge) {
       if (!WriteBlock()) return false;
       if (next_ >= range_.end) return false;  // all there; the rest is not ours
     }

@@ -67,7 +67,8 @@ class TransferSegment {
   // Valid once running() is false.
   SegmentOutcome outcome() const { return outcome_; }
 
-  // Bytes written per block.
+  // Bytes written per block (fewer when a block has been filling for half a
+  // second, or at the end of an answer).
   static constexpr size_t kBlockSize = 102400;
 
  private:
@@ -90,6 +91,7 @@ class TransferSegment {
   int64_t skip_ = 0;  // body bytes still to drop before `next_`
   bool copy_changed_ = false;
   size_t buffered_ = 0;
+  std::chrono::steady_clock::time_point block_started_;  // first byte of the buffered block
   char buffer_[kBlockSize];
 };
 
