@@ -9,6 +9,7 @@
 #define VELLUM_PLATFORM_CHILD_PROCESS_H_
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +19,8 @@ namespace platform {
 
 class ChildProcess {
  public:
-  // Runs `program` (a path) with `args` (not including the program name).
+  // Runs `program` (a path, or a name looked up in PATH) with `args` (not
+  // including the program name).
   // The child's standard input and output are pipes to this object; its
   // standard error is this process's. nullptr when it cannot be started.
   static std::unique_ptr<ChildProcess> Start(const std::string& program,
@@ -41,6 +43,17 @@ class ChildProcess {
   // the signal number when a signal ended it; std::nullopt when it still runs.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
 
+  struct Usage {
+    double user_seconds = 0;
+    double system_seconds = 0;
+  };
+  // The CPU time the child used; filled in once Wait has seen it end.
+  const Usage& usage() const { return usage_; }
+  // The largest resident memory of the running child's program so far (its
+  // own, not counting the process it was started from); std::nullopt once
+  // it has ended or when the system cannot tell.
+  std::optional<int64_t> PeakMemoryKb() const;
+
  private:
   ChildProcess(int pid, int input_fd, int output_fd)
       : pid_(pid), input_fd_(input_fd), output_fd_(output_fd) {}
@@ -48,6 +61,7 @@ class ChildProcess {
   int input_fd_;
   int output_fd_;
   std::optional<int> exit_code_;
+  Usage usage_;
   std::string pending_;  // output read past the last line handed out
 };
 

@@ -15,6 +15,7 @@ TEST(ChildProcessTest, ReadsLinesAndTheExitCode) {
   EXPECT_EQ(child->ReadLine(milliseconds(5000)), "two");
   EXPECT_EQ(child->ReadLine(milliseconds(5000)), std::nullopt);  // no line end
   EXPECT_EQ(child->Wait(milliseconds(5000)), 3);
+  EXPECT_EQ(child->PeakMemoryKb(), std::nullopt);
 }
 
 TEST(ChildProcessTest, InputEndsWhenClosedAndKillEndsAChildAtOnce) {
@@ -24,8 +25,9 @@ TEST(ChildProcessTest, InputEndsWhenClosedAndKillEndsAChildAtOnce) {
   cat->CloseInput();
   EXPECT_EQ(cat->Wait(milliseconds(5000)), 0);
 
-  auto sleeper = ChildProcess::Start("/bin/sleep", {"60"});
+  auto sleeper = ChildProcess::Start("sleep", {"60"});  // found in PATH
   ASSERT_NE(sleeper, nullptr);
+  EXPECT_GT(sleeper->PeakMemoryKb().value_or(0), 0);
   sleeper->Kill();
   EXPECT_EQ(sleeper->Wait(milliseconds(5000)), 128 + 9);
 }
