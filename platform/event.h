@@ -45,9 +45,12 @@ struct SocketReadiness {
   bool broken = false;    // an error is pending on the socket
 };
 
-// Waits until `event` is set or `socket` is readable (or, with `want_write`,
-// writable). A negative `timeout_ms` waits without limit.
-WaitResult WaitForSocket(const Socket& socket, bool want_write, const Event& event,
+// What a wait watches a socket for; errors and hang-ups are always reported.
+enum class SocketInterest { kRead, kWrite };
+
+// Waits until `event` is set or `socket` is ready for `interest`. A negative
+// `timeout_ms` waits without limit.
+WaitResult WaitForSocket(const Socket& socket, SocketInterest interest, const Event& event,
                          int timeout_ms, SocketReadiness* readiness, int* error);
 
 // Waits until `event` is set; false on time-out or failure.

@@ -32,13 +32,13 @@ void Event::Set() {
 
 bool Event::IsSet() const { return WaitForEvent(*this, 0); }
 
-WaitResult WaitForSocket(const Socket& socket, bool want_write, const Event& event,
+WaitResult WaitForSocket(const Socket& socket, SocketInterest interest, const Event& event,
                          int timeout_ms, SocketReadiness* readiness, int* error) {
   pollfd fds[2] = {};
   fds[0].fd = static_cast<int>(event.native_handle());
   fds[0].events = POLLIN;
   fds[1].fd = static_cast<int>(socket.native_handle());
-  fds[1].events = static_cast<short>(POLLIN | (want_write ? POLLOUT : 0));
+  fds[1].events = interest == SocketInterest::kWrite ? POLLOUT : POLLIN;
   int n;
   do {
     n = poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);

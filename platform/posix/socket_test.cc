@@ -26,7 +26,8 @@ Socket ListenOnFreePort(uint16_t* port) {
 Socket AcceptOne(Socket& listener, const Event& never) {
   SocketReadiness ready;
   int err = 0;
-  EXPECT_EQ(WaitForSocket(listener, false, never, 2000, &ready, &err), WaitResult::kSocket);
+  EXPECT_EQ(WaitForSocket(listener, SocketInterest::kRead, never, 2000, &ready, &err),
+            WaitResult::kSocket);
   AcceptResult r = listener.Accept();
   EXPECT_EQ(r.status, IoStatus::kOk);
   EXPECT_EQ(r.peer.ip, kLoopbackAddress);
@@ -57,14 +58,16 @@ TEST(SocketTest, NonBlockingExchangeAndEndOfStream) {
   EXPECT_EQ(server.Receive(buf, sizeof buf).status, IoStatus::kWouldBlock);
   ASSERT_EQ(client.Send("ping", 4).bytes, 4u);
   SocketReadiness ready;
-  ASSERT_EQ(WaitForSocket(server, false, never, 2000, &ready, &err), WaitResult::kSocket);
+  ASSERT_EQ(WaitForSocket(server, SocketInterest::kRead, never, 2000, &ready, &err),
+            WaitResult::kSocket);
   EXPECT_TRUE(ready.readable);
   IoResult r = server.Receive(buf, sizeof buf);
   ASSERT_EQ(r.status, IoStatus::kOk);
   EXPECT_EQ(std::string(buf, r.bytes), "ping");
 
   client.Close();
-  ASSERT_EQ(WaitForSocket(server, false, never, 2000, &ready, &err), WaitResult::kSocket);
+  ASSERT_EQ(WaitForSocket(server, SocketInterest::kRead, never, 2000, &ready, &err),
+            WaitResult::kSocket);
   EXPECT_EQ(server.Receive(buf, sizeof buf).status, IoStatus::kClosed);
   // Sending to a closed peer fails with an error instead of a signal.
   IoResult s{};
@@ -92,7 +95,8 @@ TEST(SocketTest, AFullSendBufferWouldBlockUntilThePeerReads) {
   while (client.Receive(sink, sizeof sink).status == IoStatus::kOk) {
   }
   SocketReadiness ready;
-  ASSERT_EQ(WaitForSocket(server, true, never, 2000, &ready, &err), WaitResult::kSocket);
+  ASSERT_EQ(WaitForSocket(server, SocketInterest::kWrite, never, 2000, &ready, &err),
+            WaitResult::kSocket);
   EXPECT_TRUE(ready.writable);
 }
 
@@ -110,7 +114,8 @@ TEST(EventTest, SetWakesEveryWaiterForGood) {
     event.Set();
   });
   SocketReadiness ready;
-  EXPECT_EQ(WaitForSocket(listener, false, event, -1, &ready, &err), WaitResult::kEvent);
+  EXPECT_EQ(WaitForSocket(listener, SocketInterest::kRead, event, -1, &ready, &err),
+            WaitResult::kEvent);
   setter.join();
   EXPECT_TRUE(event.IsSet());
   EXPECT_TRUE(WaitForEvent(event, -1));
