@@ -18,8 +18,10 @@ foreach(pair IN LISTS pairs)
   string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
   # A trailing zero keeps the array non-empty for an empty file.
   string(APPEND arrays "const unsigned char kData${index}[] = {\n${bytes}0x00};\n")
+  string(REPLACE "\\" "\\\\" c_name "${name}")
+  string(REPLACE "\"" "\\\"" c_name "${c_name}")
   string(APPEND entries
-    "      {\"${name}\", std::string_view(reinterpret_cast<const char*>(kData${index}), sizeof kData${index} - 1)},\n")
+    "      {\"${c_name}\", std::string_view(reinterpret_cast<const char*>(kData${index}), sizeof kData${index} - 1)},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 

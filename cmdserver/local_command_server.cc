@@ -45,7 +45,8 @@ bool LocalCommandServer::Start(std::string root_folder, uint16_t first_port) {
   if (options_.download_lists) download_list_ = options_.download_lists(root_folder);
 
   std::string log_path = options_.log_path.empty() ? common::ServerLogPath() : options_.log_path;
-  server_ = std::make_unique<HttpServer>(*this, std::move(log_path), options_.limits);
+  CommandHandler& dispatcher = *this;
+  server_ = std::make_unique<HttpServer>(dispatcher, std::move(log_path), options_.limits);
 
   const bool search = common::ReadAutoChange() != 0;
   const int attempts = search ? kMaxPortAttempts : 1;
