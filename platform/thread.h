@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// A joinable thread with a chosen stack size. Services that start a thread
+// per task use small stacks, so that the system can reuse the stacks of
+// finished threads instead of mapping new ones.
+//
+// Move-only; owned by one thread at a time. The body must not throw.
+#ifndef VELLUM_PLATFORM_THREAD_H_
+#define VELLUM_PLATFORM_THREAD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+class Thread {
+ public:
+  Thread() = default;
+  // REQUIRES: joined or never started.
+  ~Thread();
+  Thread(Thread&& other) noexcept;
+  Thread& operator=(Thread&& other) noexcept;
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Runs `body` on a new thread whose stack holds `stack_bytes` (0: the
+  // system's default). Returns 0, or the system's error number when no thread
+  // could be started.
+  int Start(std::function<void()> body, size_t stack_bytes);
+  // Waits until the body has returned.
+  void Join();
+  bool joinable() const { return started_; }
+
+ private:
+  uintptr_t handle_ = 0;  // the system's thread handle, while started_
+  bool started_ = false;
+};
+
+}  // namespace platform
+
+#endif  // VELLUM_PLATFORM_THREAD_H_
