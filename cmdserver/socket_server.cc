@@ -272,6 +272,8 @@ void SocketServer::ClientThread(ClientList::iterator client) {
     return SendStep::kDone;
   };
 
+  // The request usually arrives with the connection: read before waiting.
+  bool read_first = true;
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
@@ -282,9 +284,13 @@ void SocketServer::ClientThread(ClientList::iterator client) {
     int wait_ms = idle_bound ? static_cast<int>(idle_timeout_ms_) : static_cast<int>(left);
     platform::SocketReadiness readiness;
     int error = 0;
-    platform::WaitResult w = platform::WaitForSocket(
-        socket, send_pending ? platform::SocketInterest::kWrite : platform::SocketInterest::kRead,
-        *shutdown_, wait_ms, &readiness, &error);
+    platform::WaitResult w = platform::WaitResult::kSocket;
+    if (!read_first) {
+      w = platform::WaitForSocket(
+          socket, send_pending ? platform::SocketInterest::kWrite : platform::SocketInterest::kRead,
+          *shutdown_, wait_ms, &readiness, &error);
+    }
+    read_first = false;
     if (w == platform::WaitResult::kEvent) break;
     if (w == platform::WaitResult::kTimeout) {
       if (idle_bound) break;  // silent too long: dropped without an answer
@@ -354,7 +360,8 @@ void SocketServer::RetireClient(ClientList::iterator client) {
     // Moving the node between the lists allocates nothing, so it cannot fail.
     std::lock_guard<std::mutex> lock(reaper_mu_);
     finished_.splice(finished_.end(), active_, client);
-    reaper_cv_.notify_one();
+    // A few at a time: fewer wake-ups, and stacks still return to the pool soon.
+    if (finished_.size() >= kReapBatch) reaper_cv_.notify_one();
   }
   clients_cv_.notify_all();
 }
@@ -364,7 +371,7 @@ void SocketServer::HelperThread() {
   std::unique_lock<std::mutex> lock(reaper_mu_);
   while (!stopping_) {
     reaper_cv_.wait_for(lock, std::chrono::milliseconds(kReapIntervalMs),
-                        [this] { return stopping_ || !finished_.empty(); });
+                        [this] { return stopping_ || finished_.size() >= kReapBatch; });
     if (finished_.empty()) continue;
     ClientList done;
     done.swap(finished_);

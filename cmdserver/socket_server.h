@@ -64,12 +64,12 @@ class SocketServer {
   // both to end.
   static constexpr int kReadyTimeoutMs = 30000;
   static constexpr int kStopTimeoutMs = 1000;
-  // The helper thread reaps a finished client thread as soon as it has
-  // handed itself over, and looks for them at least this often.
+  // The helper thread reaps finished client threads whenever kReapBatch of
+  // them wait, and at least every kReapIntervalMs.
   static constexpr int kReapIntervalMs = 100;
+  static constexpr size_t kReapBatch = 8;
   // Stack of a client thread: the receive area plus room for a handler.
-  // Small stacks are reused by the system instead of being mapped anew for
-  // every connection.
+  // Stacks of this size are reused once their thread has been reaped.
   static constexpr size_t kClientStackBytes = 1 << 20;
 
   SocketServer(std::string log_path, ServerLimits limits);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A joinable thread with a chosen stack size. Services that start a thread
-// per task use small stacks, so that the system can reuse the stacks of
-// finished threads instead of mapping new ones.
+// A joinable thread with a chosen stack size. Stacks of a chosen size are
+// reused from thread to thread (once the earlier thread has been joined), so
+// services that start a thread per task do not pay for a new stack each time.
 //
 // Move-only; owned by one thread at a time. The body must not throw.
 #ifndef VELLUM_PLATFORM_THREAD_H_
@@ -33,6 +33,8 @@ class Thread {
 
  private:
   uintptr_t handle_ = 0;  // the system's thread handle, while started_
+  void* stack_base_ = nullptr;  // a stack of our own, or none
+  size_t stack_bytes_ = 0;
   bool started_ = false;
 };
 

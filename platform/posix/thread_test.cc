@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -26,6 +27,25 @@ TEST(ThreadTest, RunsTheBodyOnASmallStackUntilJoined) {
   moved.Join();
   EXPECT_FALSE(moved.joinable());
   EXPECT_EQ(sum, 100000);
+}
+
+TEST(ThreadTest, AJoinedThreadsStackServesTheNextThread) {
+  auto stack_address = [] {
+    uintptr_t address = 0;
+    Thread thread;
+    EXPECT_EQ(thread.Start(
+                  [&] {
+                    char local = 0;
+                    address = reinterpret_cast<uintptr_t>(&local) & ~uintptr_t{0xFFF};
+                  },
+                  512 * 1024),
+              0);
+    thread.Join();
+    return address;
+  };
+  uintptr_t first = stack_address();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(stack_address(), first);
 }
 
 TEST(ThreadTest, AStackTooSmallToRunOnIsRefused) {
