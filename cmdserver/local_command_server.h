@@ -84,8 +84,6 @@ class LocalCommandServer : private CommandHandler {
   std::optional<std::string_view> ResourceByName(std::string_view name) const;
   // None until Start made it; valid until Stop.
   DownloadList* download_list() { return download_list_.get(); }
-  // The log of the HTTP server; none before Start.
-  HttpServer* http_server() { return server_.get(); }
 
  private:
   void Dispatch(const CommandRequest& request, CommandResponse* response) override;
