@@ -127,6 +127,9 @@ TEST_F(LocalCommandServerTest, SelfTestAndCommandsByGetAndPost) {
   EXPECT_NE(page.find("Content-Type: text/xml\r\n"), std::string::npos);
   EXPECT_EQ(BodyOf(page), "<Page uid=\"AB+C\"/>");
   EXPECT_NE(Get("/?do=unknown").find(" 404 Resource not found"), std::string::npos);
+  std::string head = "HEAD /?do=onTest HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) +
+                     "\r\n\r\n";
+  EXPECT_EQ(Exchange(port(), head).rfind("HTTP/1.0 404 Resource not found\r\n", 0), 0u);
 }
 
 TEST_F(LocalCommandServerTest, MovieResourcesAndDefaultImages) {
@@ -233,8 +236,8 @@ TEST_F(LocalCommandServerTest, WithoutAutoChangeOnlyTheFirstPortIsTried) {
   EXPECT_EQ(server.port(), first);
 
   holder.Release();
-  LocalCommandServer second(MakeOptions());
-  EXPECT_TRUE(second.Start(home_.path() + "Books", first));
+  EXPECT_TRUE(server.Start(home_.path() + "Books", first));
+  EXPECT_FALSE(server.Start(home_.path() + "Books", first));  // already running
   EXPECT_EQ(common::ReadMachineValue("ServerPort"), "");  // only a search stores it
 }
 
