@@ -250,7 +250,8 @@ void SocketServer::ClientThread(ClientList::iterator client) {
   bool send_pending = false;
   bool keep_alive = false;
   char area[kReceiveAreaBytes];  // left uninitialised: only what arrives is read
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits_.request_deadline_ms);
+  const auto request_time = std::chrono::milliseconds(limits_.request_deadline_ms);
+  Clock::time_point deadline = Clock::now() + request_time;
 
   enum class SendStep { kDone, kPending, kFailed };
   auto send_rest = [&] {
@@ -313,13 +314,15 @@ void SocketServer::ClientThread(ClientList::iterator client) {
         break;
       }
       received.append(area, r.bytes);
-      if (received.size() > limits_.max_request_bytes) {
+      RequestState state = received.size() > limits_.max_request_bytes
+                               ? RequestState::kTooLarge
+                               : IsRequestComplete(received);
+      if (state == RequestState::kIncomplete) continue;
+      if (state == RequestState::kTooLarge) {
         log_.Write("Request larger than the limit", "ClientThread",
                    static_cast<int>(limits_.max_request_bytes));
         break;
       }
-      RequestState state = IsRequestComplete(received);
-      if (state == RequestState::kIncomplete) continue;
       if (state == RequestState::kInvalid) {
         log_.Write("Malformed request header", "ClientThread", 0);
         break;
@@ -343,7 +346,7 @@ void SocketServer::ClientThread(ClientList::iterator client) {
     received.clear();
     response.clear();
     send_pending = false;
-    deadline = Clock::now() + std::chrono::milliseconds(limits_.request_deadline_ms);
+    deadline = Clock::now() + request_time;
   }
   CleanupThread(client);
 }

@@ -53,6 +53,7 @@ enum class RequestState {
   kIncomplete,  // wait for more
   kComplete,    // process it
   kInvalid,     // cannot become a valid request: close the connection
+  kTooLarge,    // would pass ServerLimits::max_request_bytes: close it too
 };
 
 class SocketServer {
