@@ -358,6 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"", false, "", "r", "", "<r/>\r\n"},
         WriteCase{"<r/>", true, "", "a", "x", "<r>\r\n<a>x</a>\r\n</r>"},
         WriteCase{"<r />", true, "", "a", "", "<r >\r\n<a/>\r\n</r>"},
+        WriteCase{"<r//>", true, "", "a", "", "<r/ >\r\n<a/>\r\n</r>"},
         WriteCase{"<r></r>", true, "", "a", "", "<r>\r\n<a/>\r\n</r>"},
         WriteCase{"<r>\r\n<a/>\r\n</r>", true, "", "b", "", "<r>\r\n<a/>\r\n<b/>\r\n</r>"},
         WriteCase{"<r>\r\n<a/>\r\n<c/>\r\n</r>", true, "a", "b", "2",
