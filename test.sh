@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything with the sanitizers and runs every test.
+# Sets the machine up, builds everything with the sanitizers and runs every test,
+# then every fuzz target for a minute (longer runs: fuzz/run <seconds>).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup
@@ -7,3 +8,4 @@ scripts/build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+fuzz/run 60

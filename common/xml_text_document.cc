@@ -81,24 +81,30 @@ std::optional<AttributeSpan> FindAttribute(std::string_view text, const ElementR
   return std::nullopt;
 }
 
-// The text of an element's content: entities replaced, nothing trimmed; with
-// comments, processing instructions or CDATA sections inside, the text runs
-// that are not white space only plus the CDATA contents as written.
-std::string ContentText(std::string_view content) {
+// The text of the content [begin, end) of a complete element: entities
+// replaced, nothing trimmed; with comments, processing instructions or CDATA
+// sections inside, the text runs that are not white space only plus the
+// CDATA contents as written. Markup is scanned in the whole text, as the
+// parser saw it, so that a construct cut off by the end tag reads the same.
+std::string ContentText(std::string_view text, size_t begin, size_t end) {
+  std::string_view content = text.substr(begin, end - begin);
   std::string out;
   bool markup = false;
   size_t run = 0;
   for (size_t lt = content.find('<'); lt != std::string_view::npos; lt = content.find('<', lt)) {
-    Markup m = xml::ScanMarkup(content, lt);
+    Markup m = xml::ScanMarkup(text, begin + lt);
     if (m.kind == MarkupKind::kIncorrect) {
-      lt = m.end;  // a "<" that starts nothing is text
+      ++lt;  // a "<" that starts nothing is text
       continue;
     }
     markup = true;
+    size_t markup_end = std::min(m.end, end) - begin;
     std::string_view piece = content.substr(run, lt - run);
     if (!xml::IsSpaceOnly(piece)) xml::AppendDecoded(piece, &out);
-    if (m.kind == MarkupKind::kCData) out.append(content.substr(lt + 9, m.end - 3 - (lt + 9)));
-    run = lt = m.end;
+    if (m.kind == MarkupKind::kCData && m.end <= end) {
+      out.append(content.substr(lt + 9, markup_end - 3 - (lt + 9)));
+    }
+    run = lt = markup_end;
   }
   if (!markup) {
     xml::AppendDecoded(content, &out);
@@ -419,8 +425,7 @@ std::string XmlTextDocument::DataOf(uint32_t element) const {
   if (element == 0) return {};
   const ElementRecord& record = Record(element);
   if (record.first_child != 0 || record.empty_element_tag) return {};
-  return ContentText(std::string_view(text_).substr(
-      record.content_begin(), record.content_end() - record.content_begin()));
+  return ContentText(text_, record.content_begin(), record.content_end());
 }
 
 std::string XmlTextDocument::Data() const { return DataOf(main_); }

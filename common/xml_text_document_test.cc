@@ -211,7 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DataCase{"<a>1 &lt; 2<!---->&amp;</a>", "1 < 2&"},
                     // A "<" that starts no markup is text (after a parse error).
                     DataCase{"<a>1 < 2</a>", "1 < 2"},
-                    DataCase{"<a> < <!--c--> </a>", " < "}));
+                    DataCase{"<a> < <!--c--> </a>", " < "},
+                    // Cut off by the end tag, as the parser saw them: text.
+                    DataCase{"<a>x<</a>", "x<"},
+                    DataCase{"<a>x<!-</a>", "x<!-"},
+                    DataCase{"<a><![CDA</a>", "<![CDA"}));
 
 TEST(XmlTextDocumentTest, ChildDataReadsTheChildPosition) {
   XmlTextDocument doc;
