@@ -105,4 +105,18 @@ SqlStatement SqlDatabase::compileStatement(const char* sql) {
   return SqlStatement(db_, Compile(sql));
 }
 
+std::string SqlDatabase::fileChangeStamp() {
+  CheckDatabase();
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods) {
+    return {};
+  }
+  unsigned char header[40];
+  if (file->pMethods->xRead(file, header, sizeof(header), 0) != SQLITE_OK) return {};
+  // Bytes 18 and 19 are the write and read format versions: 2 means WAL.
+  if (header[18] != 1 || header[19] != 1) return {};
+  return std::string(reinterpret_cast<const char*>(header + 24), 16);
+}
+
 }  // namespace common

@@ -56,6 +56,15 @@ class SqlDatabase {
   // Prepares one statement for repeated runs with bound parameters.
   SqlStatement compileStatement(const char* sql);
 
+  // The header bytes that every committed write of any connection, in this
+  // process or another, changes in rollback-journal mode (the file change
+  // counter and the page counts, offsets 24 to 39): the same bytes SQLite
+  // compares to know whether its own page cache still holds. Empty when the
+  // file is in WAL mode (which does not maintain them) or has no header yet.
+  // REQUIRES: a read transaction is open, so that the stamp belongs to the
+  // data this connection reads.
+  std::string fileChangeStamp();
+
  private:
   void CheckDatabase() const;
   struct sqlite3_stmt* Compile(const char* sql);

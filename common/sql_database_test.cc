@@ -242,5 +242,29 @@ TEST_F(SqlDatabaseTest, QuotedValuesNeverChangeTheStatement) {
   EXPECT_EQ(db_.execScalar("select count(*) from t;"), 4);
 }
 
+TEST_F(SqlDatabaseTest, ChangeStampMovesWithEveryWriteOfAnyConnection) {
+  SqlDatabase other;
+  other.open(home_.path() + "test.sdb");
+  const auto stamp = [&] {
+    db_.execDML("begin;");
+    db_.execScalar("select count(*) from t;");
+    std::string value = db_.fileChangeStamp();
+    db_.execDML("commit;");
+    return value;
+  };
+  const std::string first = stamp();
+  ASSERT_EQ(first.size(), 16u);
+  EXPECT_EQ(stamp(), first);
+  other.execDML("update t set name='z' where id=1;");
+  const std::string second = stamp();
+  EXPECT_NE(second, first);
+  other.execScalar("select count(*) from t;");
+  EXPECT_EQ(stamp(), second);
+
+  SqlDatabase fresh;
+  fresh.open(home_.path() + "fresh.sdb");
+  EXPECT_EQ(fresh.fileChangeStamp(), "");  // nothing written yet: no header
+}
+
 }  // namespace
 }  // namespace common
