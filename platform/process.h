@@ -80,9 +80,6 @@ bool StartDetachedProcess(const std::vector<std::string>& argv, std::string* err
 // for any other address, or when no handler could be started.
 bool OpenAddressWithDesktop(std::string_view address);
 
-// Full path of the running program file.
-std::string ExecutablePath();
-
 // The arguments as one command line: an argument that is empty or holds a
 // blank or a tab is put in double quotes, and one blank separates arguments.
 std::string JoinCommandLine(const std::vector<std::string>& arguments);

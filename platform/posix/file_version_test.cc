@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
+#include "platform/module.h"
 #include "platform/testing/scoped_home.h"
 #include "platform/testing/versioned_file.h"
 
@@ -14,7 +14,7 @@ TEST(FileVersionTest, TheBuildStampsTheProjectVersion) {
   auto own = ModuleVersion();
   ASSERT_TRUE(own);
   EXPECT_EQ(own->Text(), VELLUM_PROJECT_VERSION);
-  EXPECT_EQ(ReadFileVersion(ExecutablePath()), own);
+  EXPECT_EQ(ReadFileVersion(ModulePath()), own);
 }
 
 TEST(FileVersionTest, NumberWeighsThePartsByHundreds) {

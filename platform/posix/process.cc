@@ -2,7 +2,6 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -247,12 +246,6 @@ bool OpenAddressWithDesktop(std::string_view address) {
   for (unsigned char c : address)
     if (c < 0x20 || c == 0x7f) return false;
   return StartDetachedProcess({"xdg-open", std::string(address)});
-}
-
-std::string ExecutablePath() {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
 }  // namespace platform

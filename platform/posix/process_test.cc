@@ -98,9 +98,5 @@ TEST(ProcessTest, JoinCommandLineQuotesWhatWouldSplit) {
   for (const Case& c : cases) EXPECT_EQ(JoinCommandLine(c.args), c.line);
 }
 
-TEST(ProcessTest, ExecutablePathNamesThisProgram) {
-  EXPECT_TRUE(ExecutablePath().ends_with("/platform_tests")) << ExecutablePath();
-}
-
 }  // namespace
 }  // namespace platform
