@@ -9,18 +9,20 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
+#include "shelf/command_line.h"
 #include "shelf/console_shelf_window.h"
 #include "shelf/shelf_app.h"
 
 namespace {
 
 // A path given relative to this process's folder means nothing to a running
-// shelf started elsewhere, so existing ones are handed on absolute.
+// shelf started elsewhere, so existing ones are handed on absolute ("exit"
+// stays the command even where a file of that name lies).
 std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    if (!argument.empty() && argument[0] != '/' &&
+    if (!argument.empty() && argument[0] != '/' && shelf::LowerAscii(argument) != "exit" &&
         platform::GetPathKind(argument) != platform::PathKind::kMissing) {
       argument = platform::RealPath(argument).value_or(argument);
     }
