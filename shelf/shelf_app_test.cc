@@ -226,6 +226,18 @@ TEST_F(ShelfAppTest, StartsTheServerSignsInAndRunsTheWindow) {
   EXPECT_EQ(app->port(), -1);
 }
 
+TEST_F(ShelfAppTest, ALaterStartThatCannotReachTheShelfSaysSo) {
+  auto running = platform::SingleInstanceBlock::CreateOrOpen(common::kShelfBlockName);
+  ASSERT_TRUE(running);
+  running->set_thread_id(1);  // a thread without a queue
+  auto app = MakeApp({"/Books"});
+  EXPECT_FALSE(app->first_instance());
+  EXPECT_EQ(app->InitInstance(), 1);
+  EXPECT_EQ(running->command_line(), "\"/opt/vellum/VelShelf\" /Books");
+  EXPECT_EQ(app->port(), -1);
+  EXPECT_EQ(window_->runs, 0);
+}
+
 TEST_F(ShelfAppTest, StartOptionsChooseHowTheUserSignsIn) {
   struct Case {
     std::string argument;
