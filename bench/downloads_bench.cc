@@ -27,7 +27,7 @@
 
 #include "common/http_fetch.h"
 #include "downloads/book_transfer.h"
-#include "platform/child_process.h"
+#include "platform/process.h"
 #include "platform/module.h"
 #include "tools/book_packer.h"
 
@@ -118,13 +118,13 @@ Measure Median(std::vector<Measure> runs) {
 }
 
 // Waits for the child, sampling its peak memory every 5 ms while it runs.
-Measure Finish(platform::ChildProcess& child, Clock::time_point start, const std::string& what,
+Measure Finish(platform::Process& child, Clock::time_point start, const std::string& what,
                int64_t peak_kb = 0) {
   Measure m;
-  std::optional<int> code;
-  while (!(code = child.Wait(milliseconds(5)))) peak_kb = std::max(peak_kb, child.PeakMemoryKb().value_or(0));
+  std::optional<platform::ProcessExit> exit;
+  while (!(exit = child.Wait(5))) peak_kb = std::max(peak_kb, child.PeakMemoryKb().value_or(0));
   m.seconds = Seconds(Clock::now() - start);
-  if (code != 0) {
+  if (exit->signaled || exit->code != 0) {
     std::fprintf(stderr, "downloads_bench: %s failed\n", what.c_str());
     std::exit(1);
   }
@@ -136,7 +136,7 @@ Measure Finish(platform::ChildProcess& child, Clock::time_point start, const std
 Measure RunCurl(const std::string& url, const std::string& out) {
   fs::remove(out);
   Clock::time_point start = Clock::now();
-  auto child = platform::ChildProcess::Start("curl", {"-s", "-f", "-o", out, url});
+  auto child = platform::Process::Start({"curl", "-s", "-f", "-o", out, url});
   if (!child) {
     std::fprintf(stderr, "downloads_bench: cannot run curl\n");
     std::exit(1);
@@ -147,10 +147,13 @@ Measure RunCurl(const std::string& url, const std::string& out) {
 Measure RunOurs(const std::string& self, const std::string& url, const std::string& folder) {
   fs::remove_all(folder);
   Clock::time_point start = Clock::now();
-  auto child = platform::ChildProcess::Start(self, {"--fetch", url, "--folder", folder});
+  platform::ProcessOptions options;
+  options.capture_output = true;
+  auto child = platform::Process::Start({self, "--fetch", url, "--folder", folder}, options);
   int64_t peak_kb = 0;
   std::optional<std::string> line;
-  while (child && !(line = child->ReadLine(milliseconds(5))) && child->PeakMemoryKb())
+  while (child && !(line = child->ReadLine(platform::ProcessStream::kOutput, 5)) &&
+         child->PeakMemoryKb())
     peak_kb = std::max(peak_kb, *child->PeakMemoryKb());
   if (line != "complete") {
     std::fprintf(stderr, "downloads_bench: our transfer failed\n");
@@ -192,16 +195,22 @@ int main(int argc, char** argv) {
   WriteContainer(big, size_mib << 20);
   WriteContainer(small, (size_mib << 20) / 16);
 
-  auto store = platform::ChildProcess::Start(
-      VELLUM_STORE_PROGRAM, {"--root", (root / "store").string(), "--port", "0", "--until-input-ends"});
-  auto port_line = store ? store->ReadLine(std::chrono::seconds(10)) : std::nullopt;
+  platform::ProcessOptions piped;
+  piped.capture_output = true;
+  piped.pipe_input = true;
+  auto store = platform::Process::Start(
+      {VELLUM_STORE_PROGRAM, "--root", (root / "store").string(), "--port", "0", "--until-input-ends"},
+      piped);
+  auto port_line = store ? store->ReadLine(platform::ProcessStream::kOutput, 10000) : std::nullopt;
   if (!port_line || port_line->rfind("port ", 0) != 0) {
     std::fprintf(stderr, "downloads_bench: the store did not start\n");
     return 1;
   }
   const std::string base = "http://127.0.0.1:" + port_line->substr(5);
-  auto version = platform::ChildProcess::Start("curl", {"--version"});
-  std::string curl_version = version ? version->ReadLine(std::chrono::seconds(5)).value_or("?") : "?";
+  auto version = platform::Process::Start({"curl", "--version"}, piped);
+  std::string curl_version =
+      version ? version->ReadLine(platform::ProcessStream::kOutput, 5000).value_or("?") : "?";
+  if (version) version->Wait(5000);
   std::printf("machine: %u hardware threads; reference: %s\n", std::thread::hardware_concurrency(),
               curl_version.c_str());
   std::printf("book: %lld MiB over loopback from vellum-store; median of %d runs\n",
@@ -245,7 +254,7 @@ int main(int argc, char** argv) {
   }
 
   store->CloseInput();
-  store->Wait(std::chrono::seconds(10));
+  store->Wait(10000);
   fs::remove_all(root);
   return 0;
 }

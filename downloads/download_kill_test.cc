@@ -13,13 +13,13 @@
 #include "downloads/download_list_file.h"
 #include "downloads/testing/store_fixture.h"
 #include "downloads/testing/test_books.h"
-#include "platform/child_process.h"
+#include "platform/process.h"
 #include "platform/file_system.h"
 
 namespace downloads {
 namespace {
 
-using std::chrono::milliseconds;
+constexpr auto kOutput = platform::ProcessStream::kOutput;
 
 class DownloadKillTest : public testing::StoreFixture {};
 
@@ -61,23 +61,28 @@ TEST_F(DownloadKillTest, EveryBookArrivesWholeThroughRandomKills) {
   bool done = false;
   int kills = 0;
   for (int run = 0; run < 100 && !done; ++run) {
-    std::vector<std::string> args = {"--folder", folder_, "--program-dir", home_->path()};
+    std::vector<std::string> argv = {VELLUM_DOWNLOAD_DRIVER, "--folder", folder_,
+                                     "--program-dir", home_->path()};
     if (run == 0) {
-      args.insert(args.end(), {"--request", store_->DownloadRequestUrl(id_list), "--uid", "U1"});
+      argv.insert(argv.end(), {"--request", store_->DownloadRequestUrl(id_list), "--uid", "U1"});
     }
-    auto driver = platform::ChildProcess::Start(VELLUM_DOWNLOAD_DRIVER, args);
+    platform::ProcessOptions options;
+    options.capture_output = true;
+    auto driver = platform::Process::Start(argv, options);
     ASSERT_NE(driver, nullptr);
-    ASSERT_EQ(driver->ReadLine(milliseconds(20000)), "ready");
+    ASSERT_EQ(driver->ReadLine(kOutput, 20000), "ready");
     if (run == 0) {
-      ASSERT_EQ(driver->ReadLine(milliseconds(20000)), "queued");
+      ASSERT_EQ(driver->ReadLine(kOutput, 20000), "queued");
     }
-    auto line = driver->ReadLine(milliseconds(delay(random)));
-    if (line == "done") {
-      EXPECT_EQ(driver->Wait(milliseconds(20000)), 0);
+    if (driver->ReadLine(kOutput, delay(random)) == "done") {
+      auto exit = driver->Wait(20000);
+      ASSERT_TRUE(exit);
+      EXPECT_EQ(exit->code, 0);
       done = true;
     } else {
-      driver->Kill();
-      ASSERT_EQ(driver->Wait(milliseconds(20000)), 128 + 9);
+      driver->Signal(platform::ProcessSignal::kKill);
+      auto exit = driver->Wait(20000);
+      ASSERT_TRUE(exit && exit->signaled);
       ++kills;
     }
     check_list(run);

@@ -7,16 +7,17 @@
 
 namespace store::testing {
 
-using std::chrono::milliseconds;
-
 std::unique_ptr<StoreProcess> StoreProcess::Start(const std::string& folder,
                                                   const std::vector<std::string>& args) {
-  std::vector<std::string> all = {"--root", folder, "--host", "127.0.0.1", "--port", "0",
-                                  "--until-input-ends"};
-  all.insert(all.end(), args.begin(), args.end());
-  auto child = platform::ChildProcess::Start(VELLUM_STORE_PROGRAM, all);
+  std::vector<std::string> argv = {VELLUM_STORE_PROGRAM, "--root", folder, "--host", "127.0.0.1",
+                                   "--port", "0", "--until-input-ends"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  platform::ProcessOptions options;
+  options.capture_output = true;
+  options.pipe_input = true;
+  auto child = platform::Process::Start(argv, options);
   if (!child) return nullptr;
-  auto line = child->ReadLine(milliseconds(10000));
+  auto line = child->ReadLine(platform::ProcessStream::kOutput, 10000);
   if (!line || line->rfind("port ", 0) != 0) return nullptr;
   int port = std::atoi(line->c_str() + 5);
   if (port <= 0) return nullptr;
@@ -25,7 +26,10 @@ std::unique_ptr<StoreProcess> StoreProcess::Start(const std::string& folder,
 
 StoreProcess::~StoreProcess() {
   child_->CloseInput();
-  if (!child_->Wait(milliseconds(5000))) child_->Kill();
+  if (!child_->Wait(5000)) {
+    child_->Signal(platform::ProcessSignal::kKill);
+    child_->Wait(5000);
+  }
 }
 
 std::string StoreProcess::Url(const std::string& path) const {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
+#include "platform/process.h"
 
 namespace store::testing {
 
@@ -38,10 +38,10 @@ class StoreProcess {
   std::vector<std::string> Log();
 
  private:
-  StoreProcess(std::unique_ptr<platform::ChildProcess> child, int port)
+  StoreProcess(std::unique_ptr<platform::Process> child, int port)
       : child_(std::move(child)), port_(port) {}
   std::string Get(const std::string& path, bool* ok);
-  std::unique_ptr<platform::ChildProcess> child_;
+  std::unique_ptr<platform::Process> child_;
   int port_;
 };
 
