@@ -93,6 +93,22 @@ TEST_F(BookRegistrationTest, SystemNodesBecomeNoCatalogues) {
   EXPECT_EQ(LibraryRows("select parentid from vellums where id='B-NESTED';"), Rows{"c-new"});
 }
 
+TEST_F(BookRegistrationTest, AVeryDeepCategoryTreeIsCutOff) {
+  tools::BookPackage deep = SampleBook("B-DEEP");
+  std::string tree;
+  for (int level = 0; level < 40; ++level)
+    tree += "<Category name=\"L" + std::to_string(level) + "\" id=\"d-" + std::to_string(level) + "\">";
+  for (int level = 0; level < 40; ++level) tree += "</Category>";
+  deep.bookinfos[0].category_xml = tree;
+  WriteSampleBook(home_.path() + "deep.vellum", deep);
+  ASSERT_TRUE(RegisterBookFile(folders_, home_.path() + "deep.vellum"));
+  // Sixteen levels of the tree, and the DefaultCategoryID it did not reach.
+  EXPECT_EQ(LibraryRows("select count(*) from vellums where type=0 and id like 'd-%';"),
+            Rows{"16"});
+  EXPECT_EQ(LibraryRows("select parentid from vellums where id='d-15';"), Rows{"d-14"});
+  EXPECT_EQ(LibraryRows("select parentid from vellums where id='B-DEEP';"), Rows{"d-15"});
+}
+
 TEST_F(BookRegistrationTest, ALocationOutsideTheProgramDirectoryIsKeptWhole) {
   folders_.program_directory = home_.path() + "Program/";
   const std::string path = home_.path() + "Elsewhere/Mixed Case.vellum";

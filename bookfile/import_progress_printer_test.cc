@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "bookfile/book_registration.h"
 #include "bookfile/testing/sample_book.h"
 #include "platform/testing/scoped_home.h"
 
@@ -42,16 +41,14 @@ TEST(ImportProgressPrinterTest, ImportOnTerminalRunsToTheEnd) {
   testing::WriteSampleBook(home.path() + "In/a.vellum", testing::SampleBook("B-A"));
   platform::testing::WriteTestFile(home.path() + "In/b.vellum", "broken");
   std::ostringstream out;
-  size_t failed = ImportOnTerminal(
-      "reader", {home.path() + "In"}, {},
-      [&](const std::string& path) { return RegisterBookFile(folders, path); }, out,
-      UiLanguage::kChinese);
+  size_t failed =
+      ImportOnTerminal("reader", {home.path() + "In"}, {}, folders, out, UiLanguage::kChinese);
   EXPECT_EQ(failed, 1u);
   EXPECT_NE(out.str().find("2/2"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("以下文件由于文件格式不对，无法完成导入：\n" + home.path() + "In/b.vellum\n"),
             std::string::npos)
       << out.str();
-  EXPECT_EQ(ImportOnTerminal("", {home.path() + "In"}, {}, nullptr, out, UiLanguage::kEnglish), 0u);
+  EXPECT_EQ(ImportOnTerminal("", {home.path() + "In"}, {}, folders, out, UiLanguage::kEnglish), 0u);
 }
 
 }  // namespace
