@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "common/sql_buffer.h"
 #include "common/xml_text_document.h"
@@ -35,30 +37,53 @@ class ReadTransaction {
   common::SqlDatabase& db_;
 };
 
+// The ids a query gives, held in one buffer and hashed for look-ups: the
+// unread shelf asks about every book of the library.
+class IdSet {
+ public:
+  explicit IdSet(common::SqlQuery rows) {
+    for (; !rows.eof(); rows.nextRow()) {
+      if (rows.fieldIsNull(0)) {
+        has_null_ = true;
+        continue;
+      }
+      const std::string_view id = rows.getStringField(0);
+      buffer_.append(id);
+      ends_.push_back(buffer_.size());
+    }
+    ids_.reserve(ends_.size());
+    for (size_t i = 0, begin = 0; i < ends_.size(); begin = ends_[i++])
+      ids_.insert(std::string_view(buffer_).substr(begin, ends_[i] - begin));
+  }
+  bool contains(std::string_view id) const { return ids_.count(id) != 0; }
+  bool has_null() const { return has_null_; }
+
+ private:
+  std::string buffer_;
+  std::vector<size_t> ends_;
+  std::unordered_set<std::string_view> ids_;  // views into buffer_
+  bool has_null_ = false;
+};
+
 // The rows of the unread shelf; see ShelfView::unread_by.
 void ReadUnread(common::SqlDatabase& db, const ShelfView& view, ViewRows* rows) {
   common::SqlStatement read =
       db.compileStatement("select id from veluser where uid=? and isread=1;");
   read.bind(1, *view.unread_by);
-  std::unordered_set<std::string> read_ids;
-  for (common::SqlQuery row = read.execQuery(); !row.eof(); row.nextRow()) {
-    // "not in" a list holding NULL is never true: the shelf is empty.
-    if (row.fieldIsNull(0)) return;
-    read_ids.insert(row.getStringField(0));
-  }
+  const IdSet read_ids(read.execQuery());
+  // "not in" a list holding NULL is never true: the shelf is empty.
+  if (read_ids.has_null()) return;
   common::SqlStatement records =
       db.compileStatement("select id from bookinfo where language=?;");
   records.bind(1, view.language);
-  std::unordered_set<std::string> with_record;
-  for (common::SqlQuery row = records.execQuery(); !row.eof(); row.nextRow())
-    with_record.insert(row.getStringField(0));
+  const IdSet with_record(records.execQuery());
   int count = 0;
   for (common::SqlQuery row = db.execQuery(
            "select id from vellums where uid='' and type=1 and isdeleted=0 order by createTime "
            "desc, id;");
        !row.eof(); row.nextRow()) {
-    const char* id = row.getStringField(0);
-    if (with_record.count(id) == 0 || read_ids.count(id) != 0) continue;
+    const std::string_view id = row.getStringField(0);
+    if (!with_record.contains(id) || read_ids.contains(id)) continue;
     ++count;
     rows->Add(id);  // one shared entry per book: no repeats
   }
@@ -74,15 +99,12 @@ std::shared_ptr<const ViewRows> ReadRows(common::SqlDatabase& db, const std::str
   if (!stamp.empty()) {
     if (auto rows = ListingCache::Shared().Find(file, view.rows_sql, stamp)) return rows;
   }
-  // A whole view is worth mapping the file for: its pages are then read
-  // straight from the system's cache instead of being copied one by one. (A
-  // cached page is not: mapping costs more than the few pages it reads.)
-  db.execDML("PRAGMA mmap_size=268435456;");
   auto rows = std::make_shared<ViewRows>();
   if (view.unread_by) {
     ReadUnread(db, view, rows.get());
   } else {
     std::unordered_set<std::string> seen;
+    seen.reserve(1024);
     int count = 0;
     for (common::SqlQuery row = db.execQuery(view.rows_sql.c_str()); !row.eof(); row.nextRow()) {
       ++count;
