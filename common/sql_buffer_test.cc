@@ -35,7 +35,7 @@ TEST(SqlBufferTest, IsMoveOnly) {
   first.format("%q", "kept");
   SqlBuffer second = std::move(first);
   EXPECT_STREQ(second.text(), "kept");
-  EXPECT_STREQ(first.text(), "");  // NOLINT(bugprone-use-after-move): the state is specified
+  EXPECT_STREQ(first.text(), "");  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
 }
 
 }  // namespace

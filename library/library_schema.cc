@@ -49,7 +49,7 @@ const Table kTables[] = {
 // and for walking each shelf in its listing order without sorting. Earlier
 // versions keep them up to date like any index and never depend on them.
 const char* const kLookupIndexes[] = {
-    "create index if not exists ivellumsid on vellums(id);",
+    "create index if not exists ivellumsid on vellums(id, type, isdeleted);",
     "create index if not exists ivellumsparent on vellums(parentid, type, isdeleted, id, uid);",
     "create index if not exists ivellumsunread on "
     "vellums(uid, type, isdeleted, createTime desc, id);",

@@ -51,7 +51,7 @@ class ViewRows {
 class ListingCache {
  public:
   static constexpr size_t kMaxEntries = 32;
-  static constexpr size_t kMaxIds = 2'000'000;
+  static constexpr size_t kMaxIds = 1'000'000;
 
   // The process's cache.
   static ListingCache& Shared();

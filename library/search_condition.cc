@@ -142,6 +142,8 @@ class ConditionCompiler {
  public:
   explicit ConditionCompiler(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
+  bool uses_vellums() const { return uses_vellums_; }
+
   std::optional<std::string> Compile() {
     std::string sql;
     if (!Condition(&sql, 0) || Peek().kind != Kind::kEnd) return std::nullopt;
@@ -194,6 +196,8 @@ class ConditionCompiler {
     if (column_token.kind != Kind::kWord) return false;
     const std::optional<std::string> column = ResolveColumn(column_token.text);
     if (!column) return false;
+    if (!column->starts_with("bookinfo.") && !FindColumn(kBookInfoColumns, *column))
+      uses_vellums_ = true;
     std::string op;
     if (Peek().kind == Kind::kOperator) {
       op = Take().text;
@@ -223,6 +227,7 @@ class ConditionCompiler {
 
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  bool uses_vellums_ = false;
 };
 
 }  // namespace
@@ -234,11 +239,14 @@ bool IsSearchColumn(std::string_view name) {
          ResolveColumn((*tokens)[0].text).has_value();
 }
 
-std::optional<std::string> CompileSearchCondition(std::string_view text) {
+std::optional<std::string> CompileSearchCondition(std::string_view text, bool* uses_vellums) {
   if (text.size() > kMaxSearchText) return std::nullopt;
   std::optional<std::vector<Token>> tokens = Tokenize(text);
   if (!tokens) return std::nullopt;
-  return ConditionCompiler(std::move(*tokens)).Compile();
+  ConditionCompiler compiler(std::move(*tokens));
+  std::optional<std::string> sql = compiler.Compile();
+  if (uses_vellums) *uses_vellums = compiler.uses_vellums();
+  return sql;
 }
 
 std::optional<std::string> CompileSearchOrder(std::string_view text) {

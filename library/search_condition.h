@@ -16,7 +16,9 @@ namespace library {
 
 // The SQL of a condition; nullopt when the text is not in the language, is
 // longer than kMaxSearchText bytes, or nests deeper than kMaxSearchNesting.
-std::optional<std::string> CompileSearchCondition(std::string_view text);
+// `uses_vellums`, when given, tells whether any vellums column is named.
+std::optional<std::string> CompileSearchCondition(std::string_view text,
+                                                  bool* uses_vellums = nullptr);
 // The SQL of an order list ("col ASC, col2 DESC"); nullopt when invalid.
 std::optional<std::string> CompileSearchOrder(std::string_view text);
 // True when `name` is a column a condition may name on its own ("title",

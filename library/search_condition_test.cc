@@ -32,6 +32,16 @@ TEST(SearchConditionTest, CompilesTheLanguage) {
   }
 }
 
+TEST(SearchConditionTest, TellsWhetherEntriesAreFilteredOn) {
+  bool uses_vellums = true;
+  ASSERT_TRUE(CompileSearchCondition("title like 'a' and bookinfo.id = 'b'", &uses_vellums));
+  EXPECT_FALSE(uses_vellums);
+  for (const char* text : {"title = 'a' or parentid = 'b'", "vellums.id = 'x'", "createTime > '1'"}) {
+    ASSERT_TRUE(CompileSearchCondition(text, &uses_vellums)) << text;
+    EXPECT_TRUE(uses_vellums) << text;
+  }
+}
+
 TEST(SearchConditionTest, RefusesEverythingElse) {
   const char* const cases[] = {
       "1=1",

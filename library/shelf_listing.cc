@@ -163,16 +163,28 @@ std::optional<ShelfView> SearchView(const std::string& language, const std::stri
                                     const std::string& order) {
   if (condition.empty() && order.empty()) return std::nullopt;
   std::optional<std::string> where;
-  if (!condition.empty() && !(where = CompileSearchCondition(condition))) return std::nullopt;
+  bool uses_vellums = false;
+  if (!condition.empty() && !(where = CompileSearchCondition(condition, &uses_vellums)))
+    return std::nullopt;
   std::optional<std::string> order_by;
   if (!order.empty() && !(order_by = CompileSearchOrder(order))) return std::nullopt;
   common::SqlBuffer sql;
   ShelfView view;
   view.language = language;
-  view.rows_sql = sql.format(
-      "select bookinfo.id from vellums inner join bookinfo on vellums.id = bookinfo.id where "
-      "bookinfo.language='%q' and type=1 and isdeleted=0",
-      language);
+  // A search that filters only on the records reads them in one pass and
+  // looks up the few entries that match, instead of looking up a record for
+  // every entry of the library.
+  if (uses_vellums) {
+    view.rows_sql = sql.format(
+        "select bookinfo.id from vellums inner join bookinfo on vellums.id = bookinfo.id where "
+        "bookinfo.language='%q' and type=1 and isdeleted=0",
+        language);
+  } else {
+    view.rows_sql = sql.format(
+        "select bookinfo.id from bookinfo not indexed cross join vellums on vellums.id = "
+        "bookinfo.id where bookinfo.language='%q' and type=1 and isdeleted=0",
+        language);
+  }
   // The condition is bracketed so that an OR in it cannot reach past the
   // language and the recycle bin.
   if (where) view.rows_sql += " and (" + *where + ")";

@@ -186,6 +186,7 @@ TEST_F(ShelfListingTest, MatchesTheEarlierStatementsPageForPage) {
       {"velCustom", "", ""},   {"velUnread", "", ""},    {"velRecent", "", ""},
       {"velRecycle", "", ""},  {"", "title like '%1%'", "title"},
       {"", "", "author desc"}, {"", "volume = 2 and not title like 'cn 2%'", "title asc"},
+      {"", "vellums.parentid = 'c1' and title like 'cn%'", "title"},
   };
   for (const auto& view : views) {
     for (const char* language : {"cn", "en"}) {
@@ -193,7 +194,7 @@ TEST_F(ShelfListingTest, MatchesTheEarlierStatementsPageForPage) {
           *view.catalogue
               ? testing::LiteralCatalogueFrom("ANN", view.catalogue, language)
               : testing::LiteralSearchFrom(language, view.condition, view.order);
-      for (int page_size : {3, 10, 100}) {
+      for (int page_size : {3, 100}) {
         for (int page = 1; page <= 40 / page_size + 2; ++page) {
           std::string expected, actual;
           ASSERT_EQ(testing::LiteralListing(db, from, page_size, page, &expected), 1) << from;

@@ -53,6 +53,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view data,
 // again, where a flush per file would cost more than the file is worth.
 bool ReplaceFile(const std::string& path, std::string_view data);
 
+// Appends `data` to `path` with one write, creating the file (mode 0644) when
+// it is missing. True when everything was written.
+bool AppendToFile(const std::string& path, std::string_view data);
+
 // Size of a file in bytes, std::nullopt when it is missing or not a file.
 std::optional<uint64_t> FileSize(const std::string& path);
 
