@@ -151,12 +151,15 @@ bool BookContainer::ParseHeader(std::string_view header_text,
     doc.Rewind();
   }
 
+  // The library keeps the header without the file list, the images and the
+  // contents reference; a header that repeats one of them loses every copy.
   if (doc.NextElement("index")) {
     header_.index_text = doc.Data();
     doc.RemoveElement();
+    while (doc.NextElement("index")) doc.RemoveElement();
   }
   doc.Rewind();
-  if (doc.NextElement("header")) {
+  while (doc.NextElement("header")) {
     doc.EnterElement();
     while (doc.NextElement("bookinfo")) {
       doc.EnterElement();
@@ -166,6 +169,7 @@ bool BookContainer::ParseHeader(std::string_view header_text,
     }
     doc.Rewind();
     while (doc.NextElement("Contents")) doc.RemoveElement();
+    doc.LeaveElement();
   }
   header_.stored_header = doc.Text();
 

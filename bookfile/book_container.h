@@ -45,7 +45,8 @@ class BookContainer {
   BookContainer& operator=(const BookContainer&) = delete;
 
   // Opens the container at `path`: double quotes around it are dropped, and a
-  // relative path is taken from `program_directory`. True when the file opened
+  // relative path is taken from `program_directory` (from the current folder
+  // when that is empty). True when the file opened
   // and ParseHeader accepted its header.
   bool Open(std::string_view path, const std::string& program_directory);
 

@@ -139,6 +139,22 @@ TEST(BookContainerTest, HeaderWithoutIndexStillOpens) {
   EXPECT_EQ(book.ReadFile("Contents.xml"), std::nullopt);
 }
 
+TEST(BookContainerTest, RepeatedPartsAllLeaveTheStoredHeader) {
+  BookContainer book(Variant::kShelf);
+  ASSERT_TRUE(book.ParseHeader(
+      "<archive id=\"b\"><index>Zmlyc3Q=</index><header><Contents src=\"a\"/>"
+      "<bookinfo language=\"cn\"><display/><display/></bookinfo><Contents src=\"b\"/></header>"
+      "<header><Contents src=\"c\"/><bookinfo><display/></bookinfo></header>"
+      "<index>c2Vjb25k</index><!-- <index> in a comment stays --></archive>",
+      ""));
+  EXPECT_EQ(book.header().index_text, "Zmlyc3Q=");
+  EXPECT_EQ(book.header().contents_source, "a");
+  const std::string& stored = book.header().stored_header;
+  for (const char* gone : {"</index>", "<display", "<Contents"})
+    EXPECT_FALSE(Contains(stored, gone)) << gone << " in " << stored;
+  EXPECT_TRUE(Contains(stored, "<!-- <index> in a comment stays -->")) << stored;
+}
+
 TEST(BookContainerTest, AFileWithoutZeroByteIsAllHeader) {
   ScopedHome home;
   std::string bytes = tools::PackBook(SampleBook());

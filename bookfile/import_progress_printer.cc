@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bookfile/import_progress_printer.h"
 
+#include "bookfile/book_registration.h"
+
 namespace bookfile {
 namespace {
 
@@ -17,9 +19,10 @@ std::string ShownName(const std::string& path) {
 
 void ImportProgressPrinter::DrawBar(size_t position, const std::string& path) {
   size_t filled = total_ == 0 ? kBarWidth : position * kBarWidth / total_;
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') +
-                     "] " + std::to_string(position) + "/" + std::to_string(total_) + " " +
-                     ShownName(path);
+  std::string line(1, '[');
+  line.append(filled, '#').append(kBarWidth - filled, '.').append("] ");
+  line.append(std::to_string(position)).append(1, '/').append(std::to_string(total_));
+  line.append(1, ' ').append(ShownName(path));
   // Blanks cover what is left of a longer line drawn before.
   size_t drawn = line.size();
   if (drawn < line_length_) line.append(line_length_ - drawn, ' ');
@@ -61,11 +64,13 @@ void ImportProgressPrinter::ImportFinished() {
 }
 
 size_t ImportOnTerminal(const std::string& user_id, const std::vector<std::string>& folders,
-                        const std::vector<std::string>& files,
-                        const ImportBookModel::Registrar& register_book, std::ostream& out,
-                        UiLanguage language) {
+                        const std::vector<std::string>& files, const BookFolders& book_folders,
+                        std::ostream& out, UiLanguage language) {
   ImportProgressPrinter printer(out, language);
-  ImportBookModel model(user_id, folders, files, register_book, &printer);
+  ImportBookModel model(
+      user_id, folders, files,
+      [&book_folders](const std::string& path) { return RegisterBookFile(book_folders, path); },
+      &printer);
   if (model.Open() != ImportBookModel::OpenResult::kAutomaticImport) return 0;
   model.WaitUntilFinished();
   return model.failed().size();

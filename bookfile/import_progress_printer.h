@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bookfile/book_folders.h"
 #include "bookfile/import_book_model.h"
 #include "bookfile/import_strings.h"
 
@@ -39,13 +40,14 @@ class ImportProgressPrinter final : public ImportBookModel::Listener {
   size_t line_length_ = 0; // guarded by mutex_; 0 when no bar line is open
 };
 
-// Runs the import of `folders` and `files` for `user_id` to its end, showing
-// progress and failures on `out`. Returns the number of files that failed;
-// nothing is imported (result 0) when the user id is empty or nothing was found.
+// Imports `folders` and `files` for `user_id` into the library with
+// RegisterBookFile, showing progress and failures on `out`, and returns once
+// it has finished: the command-line import. Returns the number of files that
+// failed; nothing is imported (result 0) when the user id is empty or nothing
+// was found.
 size_t ImportOnTerminal(const std::string& user_id, const std::vector<std::string>& folders,
-                        const std::vector<std::string>& files,
-                        const ImportBookModel::Registrar& register_book, std::ostream& out,
-                        UiLanguage language);
+                        const std::vector<std::string>& files, const BookFolders& book_folders,
+                        std::ostream& out, UiLanguage language);
 
 }  // namespace bookfile
 

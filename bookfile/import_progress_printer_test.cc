@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#include "bookfile/import_progress_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bookfile/testing/sample_book.h"
+#include "platform/testing/scoped_home.h"
+
+namespace bookfile {
+namespace {
+
+TEST(ImportProgressPrinterTest, DrawsTheBarInPlaceAndEndsWithTheFailures) {
+  std::ostringstream out;
+  ImportProgressPrinter printer(out, UiLanguage::kEnglish);
+  printer.ImportStarted(2);
+  printer.FileStarted(0, "/books/a-rather-long-folder-name/and-a-long-book-name.vellum");
+  printer.Progress(1);
+  printer.FileStarted(1, "/b.vellum");
+  printer.Progress(2);
+  printer.ImportFailed({"/books/x.vellum", "/b.vellum"});
+  printer.ImportFinished();
+
+  std::string text = out.str();
+  EXPECT_NE(text.find("\r[###############...............] 1/2 ...lder-name/and-a-long-book-name.vellum"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r[###############...............] 1/2 /b.vellum" + std::string(40 - 9, ' ') +
+                      "\r[##############################] 2/2 /b.vellum\n"),
+            std::string::npos)
+      << "a shorter line covers the rest of the longer one: " << text;
+  EXPECT_EQ(text.substr(text.find('\n')),
+            "\nBecause of wrong file format, following file(s) can't import into Shelf: \n"
+            "/books/x.vellum\n/b.vellum\n");
+}
+
+TEST(ImportProgressPrinterTest, ImportOnTerminalRunsToTheEnd) {
+  platform::testing::ScopedHome home;
+  BookFolders folders{home.path(), home.path() + "VellumFiles"};
+  testing::WriteSampleBook(home.path() + "In/a.vellum", testing::SampleBook("B-A"));
+  platform::testing::WriteTestFile(home.path() + "In/b.vellum", "broken");
+  std::ostringstream out;
+  size_t failed =
+      ImportOnTerminal("reader", {home.path() + "In"}, {}, folders, out, UiLanguage::kChinese);
+  EXPECT_EQ(failed, 1u);
+  EXPECT_NE(out.str().find("2/2"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("以下文件由于文件格式不对，无法完成导入：\n" + home.path() + "In/b.vellum\n"),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(ImportOnTerminal("", {home.path() + "In"}, {}, folders, out, UiLanguage::kEnglish), 0u);
+}
+
+}  // namespace
+}  // namespace bookfile
