@@ -15,6 +15,7 @@ std::string MakeTestContainer(const std::string& id, size_t data_size, const std
   book.id = id;
   book.version = "1.0";
   book.default_language = "cn";
+  book.default_category_id = "c-test";
   tools::PackedBookInfo info;
   info.language = "cn";
   info.title = title.empty() ? "Title " + id : title;

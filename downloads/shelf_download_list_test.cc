@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// The download center inside the shelf's command server, with the book files
+// subsystem behind it, against the test store.
+#include "downloads/shelf_download_list.h"
+
+#include <gtest/gtest.h>
+
+#include "bookfile/book_location.h"
+#include "cmdserver/local_command_server.h"
+#include "downloads/testing/store_fixture.h"
+#include "downloads/testing/test_books.h"
+#include "library/book_database.h"
+#include "platform/file_system.h"
+#include "platform/socket.h"
+
+namespace downloads {
+namespace {
+
+uint16_t FreePort() {
+  int error = 0;
+  platform::Socket probe = platform::Socket::CreateTcp(&error);
+  probe.Bind({platform::kLoopbackAddress, 0});
+  return probe.LocalAddress().port;
+}
+
+class ShelfDownloadListTest : public testing::StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    ShelfDownloadList::Options list;
+    list.server_running = [this] { return server_ && server_->running(); };
+    list.program_directory = home_->path();
+    list.report_failure = [this](const std::string& url) {
+      std::lock_guard<std::mutex> lock(mu_);
+      failures_.push_back(url);
+    };
+    list.timing.pass_interval = std::chrono::milliseconds(50);
+    cmdserver::LocalCommandServer::Options options;
+    options.download_lists = ShelfDownloadLists(list);
+    server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
+    ASSERT_TRUE(server_->Start(folder_, FreePort()));
+    downloads_ = dynamic_cast<ShelfDownloadList*>(server_->download_list());
+    ASSERT_NE(downloads_, nullptr);
+  }
+  void TearDown() override { server_.reset(); }
+  std::vector<std::string> failures() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return failures_;
+  }
+
+  std::unique_ptr<cmdserver::LocalCommandServer> server_;
+  ShelfDownloadList* downloads_ = nullptr;
+  std::mutex mu_;
+  std::vector<std::string> failures_;
+};
+
+TEST_F(ShelfDownloadListTest, ARequestedBookArrivesInTheLibrary) {
+  std::string book = testing::MakeTestContainer(id_, 200000);
+  platform::testing::WriteTestFile(StoreFile(id_), book);
+  downloads_->RequestDownload(store_->DownloadRequestUrl(id_), "U1");
+  bookfile::BookFolders folders{home_->path(), folder_};
+  std::string final_path = bookfile::BookFilePath(folder_, id_);
+  ASSERT_TRUE(WaitFor([&] {
+    return downloads_->center().ListText().find("downloads=\"True\"") != std::string::npos;
+  }));
+  EXPECT_EQ(platform::ReadWholeFile(final_path), book);
+  std::string location;
+  library::BookDatabase books("");
+  EXPECT_EQ(books.Location(id_, &location), 1);
+  EXPECT_NE(location.find(id_), std::string::npos) << location;
+  EXPECT_EQ(bookfile::LocateBookFile(folders, id_), final_path);
+
+  // Asked again, the book is already here: registered again, finished again.
+  EXPECT_NE(downloads_->center().TakeFinished().find("id=\"" + id_ + "\""), std::string::npos);
+  downloads_->RequestDownload(store_->DownloadRequestUrl(id_), "U1");
+  ASSERT_TRUE(WaitFor([&] {
+    return downloads_->center().TakeFinished().find("id=\"" + id_ + "\"") != std::string::npos;
+  }));
+  EXPECT_TRUE(failures().empty());
+}
+
+TEST_F(ShelfDownloadListTest, AFailedRequestIsReportedAndStopEndsEverything) {
+  downloads_->RequestDownload(store_->Url("/books/missing.xml?x=1"), "U1");
+  ASSERT_TRUE(WaitFor([&] { return !failures().empty(); }));
+  EXPECT_EQ(failures()[0], store_->Url("/books/missing.xml?x=1&uid=U1"));
+
+  // A request that would take long is cut short by the server's stop.
+  platform::testing::WriteTestFile(home_->path() + "store/slow.xml", std::string(100000, ' ') + "<A/>");
+  ASSERT_TRUE(store_->SetFault("slow", "throttle=1000"));
+  downloads_->RequestDownload(store_->Url("/books/slow.xml?x=1"), "U1");
+  auto start = std::chrono::steady_clock::now();
+  server_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(failures().size(), 1u);  // nothing reported while stopping
+}
+
+}  // namespace
+}  // namespace downloads
