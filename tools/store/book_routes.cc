@@ -2,6 +2,7 @@
 #include "tools/store/book_routes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -108,14 +109,13 @@ bool ParseRange(const std::string& header, int64_t size, int64_t* first, int64_t
                 bool* unsatisfiable) {
   *unsatisfiable = false;
   if (header.rfind("bytes=", 0) != 0 || header.find(',') != std::string::npos) return false;
-  std::string spec = header.substr(6);
-  size_t dash = spec.find('-');
+  std::string range = header.substr(6);
+  size_t dash = range.find('-');
   if (dash == std::string::npos) return false;
-  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  std::string a = range.substr(0, dash), b = range.substr(dash + 1);
   auto number = [](const std::string& s, int64_t* out) {
-    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    *out = std::stoll(s);
-    return true;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
+    return !s.empty() && ec == std::errc() && end == s.data() + s.size() && *out >= 0;
   };
   int64_t x = 0, y = 0;
   if (a.empty()) {
