@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/app_paths.h"
+#include "downloads/shelf_download_list.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
@@ -31,6 +33,25 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return arguments;
 }
 
+// Download requests from the command line go to the download list that the
+// command server keeps while it runs.
+class ServerDownloads : public shelf::DownloadRequester {
+ public:
+  void set_app(shelf::ShelfApp* app) { app_ = app; }
+  void RequestDownload(std::string address, std::string uid) override {
+    cmdserver::LocalCommandServer* server = app_ ? app_->command_server() : nullptr;
+    auto* list = server ? dynamic_cast<downloads::ShelfDownloadList*>(server->download_list())
+                        : nullptr;
+    if (list) list->RequestDownload(std::move(address), std::move(uid));
+  }
+  bool ServerRunning() const {
+    return app_ && app_->command_server() && app_->command_server()->running();
+  }
+
+ private:
+  shelf::ShelfApp* app_ = nullptr;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,8 +70,15 @@ int main(int argc, char** argv) {
   dependencies.prompter = &prompter;
   dependencies.window = &window;
   dependencies.open_address = platform::OpenAddressWithDesktop;
+  ServerDownloads requests;
+  dependencies.downloads = &requests;
+  downloads::ShelfDownloadList::Options download_options;
+  download_options.server_running = [&requests] { return requests.ServerRunning(); };
+  download_options.program_directory = common::InstallDirectory();
+  dependencies.download_lists = downloads::ShelfDownloadLists(download_options);
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
+  requests.set_app(&app);
   // A running shelf ends through its loop, so it shuts down cleanly.
   if (app.first_instance()) queue->QuitOnTerminationSignals();
   int code = app.InitInstance();

@@ -140,6 +140,7 @@ void ShelfApp::RemoveOldShortcuts() {
 bool ShelfApp::StartCommandServer() {
   cmdserver::LocalCommandServer::Options options;
   options.resources = deps_.resources;
+  options.download_lists = deps_.download_lists;
   server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
   server_->set_default_thumbnail(Resource(deps_.resources, "defaultThumb.jpg"));
   server_->set_default_spine(Resource(deps_.resources, "defaultSpine.jpg"));

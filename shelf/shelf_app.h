@@ -44,6 +44,8 @@ struct ShelfDependencies {
   // The program's built-in resources ("defaultThumb.jpg", "defaultSpine.jpg",
   // "SHELF_FLASH", ...), handed to the command server.
   std::span<const cmdserver::EmbeddedResource> resources;
+  // Makes the command server's download list when it starts; empty: none.
+  cmdserver::DownloadListFactory download_lists;
 };
 
 class ShelfApp {
