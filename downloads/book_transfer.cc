@@ -142,7 +142,8 @@ void BookTransfer::OpenFilesLocked(int32_t length, const CopyIdentity& copy) {
   // Start over from zero: the partial file gets exactly the new length (its
   // old bytes count for nothing, the progress says so), then the progress.
   progress.reset();
-  if (!partial) partial = ReadWriteFile::Open(partial_path_, ReadWriteFile::OpenMode::kCreateOrTruncate);
+  if (!partial)
+    partial = ReadWriteFile::Open(partial_path_, ReadWriteFile::OpenMode::kCreateOrTruncate);
   if (!partial || !partial->SetLength(static_cast<uint64_t>(length))) return;
   progress = ReadWriteFile::Open(progress_path_, ReadWriteFile::OpenMode::kCreateOrTruncate);
   ProgressRecord record;
