@@ -65,7 +65,7 @@ void ImportProgressPrinter::ImportFinished() {
 
 size_t ImportOnTerminal(const std::string& user_id, const std::vector<std::string>& folders,
                         const std::vector<std::string>& files, const BookFolders& book_folders,
-                        std::ostream& out, UiLanguage language) {
+                        std::ostream& out, platform::UserLanguage language) {
   ImportProgressPrinter printer(out, language);
   ImportBookModel model(
       user_id, folders, files,

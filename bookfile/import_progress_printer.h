@@ -21,7 +21,8 @@ namespace bookfile {
 
 class ImportProgressPrinter final : public ImportBookModel::Listener {
  public:
-  ImportProgressPrinter(std::ostream& out, UiLanguage language) : out_(out), language_(language) {}
+  ImportProgressPrinter(std::ostream& out, platform::UserLanguage language)
+      : out_(out), language_(language) {}
 
   void ImportStarted(size_t total) override;
   void FileStarted(size_t row, const std::string& path) override;
@@ -34,7 +35,7 @@ class ImportProgressPrinter final : public ImportBookModel::Listener {
 
   std::mutex mutex_;
   std::ostream& out_;
-  const UiLanguage language_;
+  const platform::UserLanguage language_;
   size_t total_ = 0;       // guarded by mutex_
   std::string current_;    // guarded by mutex_
   size_t line_length_ = 0; // guarded by mutex_; 0 when no bar line is open
@@ -42,12 +43,14 @@ class ImportProgressPrinter final : public ImportBookModel::Listener {
 
 // Imports `folders` and `files` for `user_id` into the library with
 // RegisterBookFile, showing progress and failures on `out`, and returns once
-// it has finished: the command-line import. Returns the number of files that
-// failed; nothing is imported (result 0) when the user id is empty or nothing
-// was found.
+// it has finished: the command-line import. `files` may name folders too,
+// which are searched like `folders`. Returns the number of files that failed;
+// nothing is imported (result 0) when the user id is empty or nothing was
+// found.
 size_t ImportOnTerminal(const std::string& user_id, const std::vector<std::string>& folders,
                         const std::vector<std::string>& files, const BookFolders& book_folders,
-                        std::ostream& out, UiLanguage language);
+                        std::ostream& out,
+                        platform::UserLanguage language = platform::CurrentUserLanguage());
 
 }  // namespace bookfile
 

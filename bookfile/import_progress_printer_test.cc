@@ -13,7 +13,7 @@ namespace {
 
 TEST(ImportProgressPrinterTest, DrawsTheBarInPlaceAndEndsWithTheFailures) {
   std::ostringstream out;
-  ImportProgressPrinter printer(out, UiLanguage::kEnglish);
+  ImportProgressPrinter printer(out, platform::UserLanguage::kEnglish);
   printer.ImportStarted(2);
   printer.FileStarted(0, "/books/a-rather-long-folder-name/and-a-long-book-name.vellum");
   printer.Progress(1);
@@ -42,13 +42,13 @@ TEST(ImportProgressPrinterTest, ImportOnTerminalRunsToTheEnd) {
   platform::testing::WriteTestFile(home.path() + "In/b.vellum", "broken");
   std::ostringstream out;
   size_t failed =
-      ImportOnTerminal("reader", {home.path() + "In"}, {}, folders, out, UiLanguage::kChinese);
+      ImportOnTerminal("reader", {home.path() + "In"}, {}, folders, out, platform::UserLanguage::kChinese);
   EXPECT_EQ(failed, 1u);
   EXPECT_NE(out.str().find("2/2"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("以下文件由于文件格式不对，无法完成导入：\n" + home.path() + "In/b.vellum\n"),
             std::string::npos)
       << out.str();
-  EXPECT_EQ(ImportOnTerminal("", {home.path() + "In"}, {}, folders, out, UiLanguage::kEnglish), 0u);
+  EXPECT_EQ(ImportOnTerminal("", {home.path() + "In"}, {}, folders, out, platform::UserLanguage::kEnglish), 0u);
 }
 
 }  // namespace

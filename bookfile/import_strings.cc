@@ -3,8 +3,8 @@
 
 namespace bookfile {
 
-std::string_view ImportString(int id, UiLanguage language) {
-  const bool chinese = language == UiLanguage::kChinese;
+std::string_view ImportString(int id, platform::UserLanguage language) {
+  const bool chinese = language == platform::UserLanguage::kChinese;
   switch (id) {
     case kFileNameColumnString:
       return chinese ? "文件名" : "Filename";
@@ -21,7 +21,8 @@ std::string_view ImportString(int id, UiLanguage language) {
   }
 }
 
-std::string ImportFailureMessage(const std::vector<std::string>& failed, UiLanguage language) {
+std::string ImportFailureMessage(const std::vector<std::string>& failed,
+                                 platform::UserLanguage language) {
   std::string text(ImportString(kImportFailedString, language));
   for (const std::string& path : failed) text += path + "\r\n";
   return text;
