@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/roots.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/module.h"
 
 namespace platform {
 namespace {
@@ -28,27 +28,6 @@ std::string Absolute(const std::string& path) {
 std::string StripTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-int FirstObject(struct dl_phdr_info* info, size_t, void* data) {
-  *static_cast<ElfW(Addr)*>(data) = info->dlpi_addr;
-  return 1;  // the first object is the program itself
-}
-
-// Full path of the module (program or shared library) holding this code.
-std::string ModulePath() {
-  Dl_info info{};
-  ElfW(Addr) program_base = 0;
-  dl_iterate_phdr(FirstObject, &program_base);
-  if (dladdr(reinterpret_cast<void*>(&ModulePath), &info) && info.dli_fname &&
-      reinterpret_cast<ElfW(Addr)>(info.dli_fbase) != program_base) {
-    char resolved[PATH_MAX];
-    if (realpath(info.dli_fname, resolved)) return resolved;
-  }
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::string();
-  return std::string(buf, static_cast<size_t>(n));
 }
 
 // Creates every missing folder of `path` with mode 0700; existing ones keep theirs.

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+#include "common/http_transfer.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "platform/module.h"
+
+namespace common {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one wait for network activity lasts before the loop looks at the
+// cancellation and the stall clocks again.
+constexpr int kPollMilliseconds = 100;
+
+void InitialiseCurlOnce() {
+  // libcurl's global set-up is thread-safe in the versions we build against,
+  // but doing it once up front keeps the first calls from racing over it.
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)code;
+}
+
+// Requests go out under the running module's name ("VelShelf", "KesUpdate").
+const std::string& UserAgent() {
+  static const std::string agent = platform::ModuleName();
+  return agent;
+}
+
+struct Exchange {
+  const HttpTransferRequest* request = nullptr;
+  CURL* easy = nullptr;
+  std::string body;
+  std::optional<uint64_t> content_length;
+};
+
+bool IsBlankLine(std::string_view line) { return line == "\r\n" || line == "\n"; }
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  size_t n = size * count;
+  if (!IsBlankLine(std::string_view(data, n))) return n;
+  long status = 0;
+  curl_easy_getinfo(exchange->easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) return n;  // an interim answer; the real one follows
+  HttpAnswerHead head;
+  head.status = static_cast<int>(status);
+  curl_off_t length = -1;
+  curl_easy_getinfo(exchange->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length >= 0) head.content_length = static_cast<uint64_t>(length);
+  char* type = nullptr;
+  curl_easy_getinfo(exchange->easy, CURLINFO_CONTENT_TYPE, &type);
+  if (type) head.content_type = type;
+  exchange->content_length = head.content_length;
+  const auto& accept = exchange->request->accept_head;
+  return !accept || accept(head) ? n : 0;  // 0 makes libcurl abort
+}
+
+size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  size_t n = size * count;
+  if (n > exchange->request->max_body_size - exchange->body.size()) return 0;
+  try {
+    exchange->body.append(data, n);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return n;
+}
+
+// Bytes moved so far in either direction; a change means the peer is alive.
+curl_off_t BytesMoved(CURL* easy) {
+  curl_off_t sent = 0, body = 0;
+  long head = 0;
+  curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+  curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &body);
+  curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &head);
+  return sent + body + head;
+}
+
+// The libcurl objects of one call, released in the order libcurl needs.
+struct Handles {
+  CURLM* multi = curl_multi_init();
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = nullptr;
+  bool attached = false;
+
+  ~Handles() {
+    if (attached) curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+  }
+};
+
+// Header lines for libcurl: ours, plus blanks that keep libcurl from adding
+// an "Accept" of its own to a request whose block has none, and from asking
+// for "100-continue" before a large form body.
+bool AddHeaders(Handles& handles, std::string_view block) {
+  auto add = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(handles.headers, line.c_str());
+    if (grown) handles.headers = grown;
+    return grown != nullptr;
+  };
+  bool has_accept = false;
+  while (!block.empty()) {
+    size_t end = block.find("\r\n");
+    std::string_view line = block.substr(0, end);
+    if (!line.empty() && !add(std::string(line))) return false;
+    if (line.rfind("Accept:", 0) == 0) has_accept = true;
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+  }
+  return (has_accept || add("Accept:")) && add("Expect:");
+}
+
+bool Configure(Handles& handles, Exchange& exchange, const HttpTransferRequest& request,
+               const std::string& url) {
+  CURL* easy = handles.easy;
+  bool ok = AddHeaders(handles, request.headers);
+  auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_PATH_AS_IS, 1L);  // the object goes out exactly as given
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_USERAGENT, UserAgent().c_str());
+  set(CURLOPT_HTTPHEADER, handles.headers);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_size));
+  set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+  set(CURLOPT_HEADERDATA, &exchange);
+  set(CURLOPT_WRITEFUNCTION, &OnBodyBytes);
+  set(CURLOPT_WRITEDATA, &exchange);
+  if (request.form_body) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.form_body->size()));
+    set(CURLOPT_POSTFIELDS, request.form_body->empty() ? "" : request.form_body->data());
+  }
+  return ok;
+}
+
+}  // namespace
+
+HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request) {
+  HttpTransferResult result;
+  if (request.keep_going && !request.keep_going()) return result;
+  InitialiseCurlOnce();
+  Handles handles;
+  if (!handles.multi || !handles.easy) return result;
+  Exchange exchange;
+  exchange.request = &request;
+  exchange.easy = handles.easy;
+  const std::string url = request.url.ToString();
+  if (!Configure(handles, exchange, request, url)) return result;
+  if (curl_multi_add_handle(handles.multi, handles.easy) != CURLM_OK) return result;
+  handles.attached = true;
+
+  bool cut_short = false;
+  bool stopped = false;
+  curl_off_t moved = -1;
+  Clock::time_point last_activity = Clock::now();
+  for (;;) {
+    if (request.keep_going && !request.keep_going()) {
+      stopped = true;
+      break;
+    }
+    int running = 0;
+    if (curl_multi_perform(handles.multi, &running) != CURLM_OK) {
+      stopped = true;
+      break;
+    }
+    if (running == 0) break;
+    Clock::time_point now = Clock::now();
+    if (curl_off_t m = BytesMoved(handles.easy); m != moved) {
+      moved = m;
+      last_activity = now;
+    }
+    Clock::duration idle = now - last_activity;
+    if (request.short_body_patience && exchange.content_length &&
+        exchange.body.size() < *exchange.content_length && idle >= *request.short_body_patience) {
+      cut_short = true;
+      break;
+    }
+    if (idle >= request.stall_timeout) {
+      stopped = true;
+      break;
+    }
+    if (curl_multi_poll(handles.multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
+      stopped = true;
+      break;
+    }
+  }
+
+  long status = 0;
+  curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &status);
+  result.status = static_cast<int>(status);
+  CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(handles.multi, &left)) {
+    if (message->msg == CURLMSG_DONE) code = message->data.result;
+  }
+  if (cut_short || (!stopped && code == CURLE_PARTIAL_FILE)) {
+    result.outcome = HttpTransferOutcome::kCutShort;
+  } else if (!stopped && code == CURLE_OK) {
+    result.outcome = HttpTransferOutcome::kComplete;
+  } else {
+    return result;
+  }
+  result.body = std::move(exchange.body);
+  return result;
+}
+
+}  // namespace common
