@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// The language the user reads the programs in, taken from the user's locale.
+// Thread-safe.
+#ifndef VELLUM_PLATFORM_USER_LANGUAGE_H_
+#define VELLUM_PLATFORM_USER_LANGUAGE_H_
+
+namespace platform {
+
+// The programs carry texts in these two languages only.
+enum class UserLanguage { kEnglish, kChinese };
+
+// Chinese when the locale that decides messages (LC_ALL, else LC_MESSAGES,
+// else LANG) names the Chinese language; English otherwise.
+UserLanguage CurrentUserLanguage();
+
+}  // namespace platform
+
+#endif  // VELLUM_PLATFORM_USER_LANGUAGE_H_
