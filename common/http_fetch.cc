@@ -31,7 +31,7 @@ std::string HttpRequestHeaders(const HttpUrl& url, std::string_view whole_url, b
     block = "Accept:*/*\r\nReferer: ";
     block += url.https ? "https://" : "http://";
     block += url.host;
-    if (!url.DefaultPort()) block += ":" + std::to_string(url.port);
+    if (!url.DefaultPort()) block.append(":").append(std::to_string(url.port));
     block += "\r\n";
   }
   return block + "Accept-Language: zh-cn\r\n";

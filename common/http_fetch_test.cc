@@ -4,6 +4,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -47,7 +50,10 @@ class RawServer {
  public:
   using Answer = std::function<void(int fd)>;
 
-  explicit RawServer(Answer answer) : answer_(std::move(answer)) {
+  // With `read_first` false the answer gets the connection untouched (and
+  // nothing is recorded), for answers that speak TLS.
+  explicit RawServer(Answer answer, bool read_first = true)
+      : answer_(std::move(answer)), read_first_(read_first) {
     listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -89,8 +95,8 @@ class RawServer {
       if (poll(&p, 1, 50) <= 0) continue;
       int fd = accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) continue;
-      std::string request = ReadRequest(fd);
-      {
+      if (read_first_) {
+        std::string request = ReadRequest(fd);
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(std::move(request));
       }
@@ -120,6 +126,7 @@ class RawServer {
   }
 
   Answer answer_;
+  bool read_first_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
@@ -293,14 +300,20 @@ TEST_F(HttpFetchTest, StalledBodyReturnsWhatArrivedAfterAboutFiveSeconds) {
 }
 
 TEST_F(HttpFetchTest, NetworkFailuresGiveNoAnswer) {
-  int port = 0;
-  {
-    RawServer gone([](int) {});
-    port = gone.port();
-  }  // closed: nothing listens on the port any more
-  EXPECT_EQ(HttpFetch("http://127.0.0.1:" + std::to_string(port) + "/x").status, 0);
-  EXPECT_EQ(HttpFetchText("http://127.0.0.1:" + std::to_string(port) + "/x"), "");
+  // A port that is taken but not listening: connections to it are refused.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
+  EXPECT_EQ(HttpFetch(url).status, 0);
+  EXPECT_EQ(HttpFetchText(url), "");
+  EXPECT_EQ(HttpGetWithTimeout(url, kHttpServerTimeout, [] { return true; }), "");
   EXPECT_EQ(HttpFetchText("ftp://127.0.0.1/x"), "");
+  close(fd);
 }
 
 TEST_F(HttpFetchTest, HttpsToAPlainServerFailsCleanly) {
@@ -311,6 +324,63 @@ TEST_F(HttpFetchTest, HttpsToAPlainServerFailsCleanly) {
   std::string request = server.last_request();
   ASSERT_FALSE(request.empty());
   EXPECT_EQ(request[0], '\x16');  // the client spoke TLS: a handshake record
+}
+
+// A TLS server for 127.0.0.1 whose certificate nobody vouches for.
+class SelfSignedTls {
+ public:
+  SelfSignedTls() {
+    key_ = EVP_EC_gen("P-256");
+    cert_ = X509_new();
+    ctx_ = SSL_CTX_new(TLS_server_method());
+    if (!key_ || !cert_ || !ctx_) abort();
+    X509_set_version(cert_, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert_), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert_), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
+    X509_set_pubkey(cert_, key_);
+    X509_NAME* name = X509_get_subject_name(cert_);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert_, name);
+    if (!X509_sign(cert_, key_, EVP_sha256()) || SSL_CTX_use_certificate(ctx_, cert_) != 1 ||
+        SSL_CTX_use_PrivateKey(ctx_, key_) != 1) {
+      abort();
+    }
+  }
+  ~SelfSignedTls() {
+    SSL_CTX_free(ctx_);
+    X509_free(cert_);
+    EVP_PKEY_free(key_);
+  }
+
+  // Completes the handshake if the client agrees to it, then answers.
+  RawServer::Answer Reply(std::string raw) const {
+    return [this, raw](int fd) {
+      SSL* ssl = SSL_new(ctx_);
+      SSL_set_fd(ssl, fd);
+      if (SSL_accept(ssl) == 1) {
+        char buf[4096];
+        SSL_read(ssl, buf, sizeof buf);
+        SSL_write(ssl, raw.data(), static_cast<int>(raw.size()));
+        SSL_shutdown(ssl);
+      }
+      SSL_free(ssl);
+    };
+  }
+
+ private:
+  EVP_PKEY* key_ = nullptr;
+  X509* cert_ = nullptr;
+  SSL_CTX* ctx_ = nullptr;
+};
+
+TEST_F(HttpFetchTest, HttpsRefusesAnUnvouchedCertificate) {
+  SelfSignedTls tls;
+  RawServer server(tls.Reply("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nOK"), false);
+  HttpAnswer answer = HttpFetch("https://127.0.0.1:" + std::to_string(server.port()) + "/x");
+  EXPECT_EQ(answer.status, 0);
+  EXPECT_EQ(answer.body, "");
 }
 
 TEST_F(HttpFetchTest, ConcurrentCallsEachGetTheirAnswer) {

@@ -24,7 +24,7 @@ bool HttpUrl::DefaultPort() const { return port == 0 || port == SchemePort(https
 std::string HttpUrl::ToString() const {
   std::string url = https ? "https://" : "http://";
   url += host;
-  if (!DefaultPort()) url += ":" + std::to_string(port);
+  if (!DefaultPort()) url.append(":").append(std::to_string(port));
   return url + object;
 }
 
@@ -79,7 +79,8 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
     }
   }
 
-  parts.object = rest.empty() || rest[0] != '/' ? "/" + std::string(rest) : std::string(rest);
+  if (rest.empty() || rest[0] != '/') parts.object.push_back('/');
+  parts.object += rest;
   return parts;
 }
 
