@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// GET /books/<name>: the files of the store's folder (the containers), with
+// byte ranges, validators and the fault plans of StoreState applied.
+#ifndef VELLUM_TOOLS_STORE_BOOK_ROUTES_H_
+#define VELLUM_TOOLS_STORE_BOOK_ROUTES_H_
+
+#include <httplib.h>
+
+#include "tools/store/store_state.h"
+
+namespace store {
+
+// REQUIRES: `state` outlives `server`'s listening.
+void AddBookRoutes(httplib::Server& server, StoreState& state);
+
+// A name the store serves: letters, digits, "-", "_", ".", "{", "}", not
+// starting with "."; so no request reaches outside the folder.
+bool IsServableName(const std::string& name);
+
+}  // namespace store
+
+#endif  // VELLUM_TOOLS_STORE_BOOK_ROUTES_H_
