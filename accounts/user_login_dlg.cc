@@ -297,7 +297,9 @@ void CUserLoginDlg::SendLayout() {
   channel_->Call(std::string(R"({"call":"layout","mode":)") +
                  (showing_other_ ? R"("other")" : R"("form")") + R"(,"lang":)" +
                  JsonString(PageLanguageCode(options_.language)) + R"(,"title":)" +
-                 JsonString(SignInText(kMsgTitle, options_.language)) + "}");
+                 JsonString(SignInText(kMsgTitle, options_.language)) + R"(,"login":)" +
+                 JsonString(common::StoreLoginAddress()) + R"(,"store":)" +
+                 JsonString(common::StoreWebAddress()) + "}");
 }
 
 void CUserLoginDlg::ShowMessage(int id, bool yes_no) {

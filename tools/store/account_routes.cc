@@ -72,6 +72,18 @@ std::string Page(const std::string& title, const std::string& body) {
          "</title></head><body>" + body + "</body></html>";
 }
 
+// Inside a program's sign-in page, the other-server pages tell the page
+// where they go, since it cannot watch a frame of another site.
+const char kTellParent[] =
+    "<script>function tell(m) { if (parent !== window) parent.postMessage(m, '*'); }"
+    "tell({navigate: location.href});"
+    "document.addEventListener('click', function (e) {"
+    "  var a = e.target.closest('a'); if (!a) return;"
+    "  if (a.id === 'OnReturn') { e.preventDefault(); tell({click: 'OnReturn'}); }"
+    "  else if (parent !== window) { e.preventDefault(); tell({navigate: a.href});"
+    "    if (a.href.indexOf('vellums:') !== 0) location.href = a.href; }"
+    "});</script>";
+
 const char kOtherForm[] =
     "<h1>Members of other servers</h1>"
     "<form id=\"OtherForm\" method=\"get\" action=\"/OrtherLogin.aspx\">"
@@ -82,25 +94,30 @@ const char kOtherForm[] =
     "<p><a id=\"OnReturn\" href=\"#\">Back to the sign-in form</a> "
     "<a id=\"Leave\" href=\"/OrtherLogin.aspx?do=exit\">Leave</a></p>";
 
+std::string OtherPage(const std::string& title, const std::string& body) {
+  return Page(title, kTellParent + body);
+}
+
 void OtherLogin(StoreState& state, AccountBook& accounts, const httplib::Request& req,
                 httplib::Response& res) {
   std::string action = Param(req, "do");
   state.Log("GET " + req.path + " do=" + action);
-  if (action == "exit") return res.set_content(Page("Goodbye", "<p>Goodbye.</p>"), kHtml);
-  if (action != "login") return res.set_content(Page("Other servers", kOtherForm), kHtml);
+  if (action == "exit") return res.set_content(OtherPage("Goodbye", "<p>Goodbye.</p>"), kHtml);
+  if (action != "login") return res.set_content(OtherPage("Other servers", kOtherForm), kHtml);
   auto member = accounts.Check(Param(req, "uid"), Param(req, "pwd"));
   if (!member)
     return res.set_content(
-        Page("Other servers", "<p id=\"OtherError\">Wrong user ID or password.</p>" +
+        OtherPage("Other servers", "<p id=\"OtherError\">Wrong user ID or password.</p>" +
                                   std::string(kOtherForm)),
         kHtml);
   std::string target = "vellums://dologon/" + req.get_header_value("Host") +
                        "/login/GetUserToken.aspx?token=" + accounts.IssueToken(member->uid);
-  res.set_content(Page("Signed in", "<p>Signed in as " + EscapeXml(member->uid) +
-                                        ".</p><p><a id=\"dologon\" href=\"" + target +
-                                        "\">Continue</a></p><script>location.href = \"" +
-                                        target + "\";</script>"),
-                  kHtml);
+  res.set_content(
+      OtherPage("Signed in",
+                "<p>Signed in as " + EscapeXml(member->uid) + ".</p><p><a id=\"dologon\" href=\"" +
+                    target + "\">Continue</a></p><script>if (parent !== window) tell({navigate: \"" +
+                    target + "\"}); else location.href = \"" + target + "\";</script>"),
+      kHtml);
 }
 
 int Number(const httplib::Request& req, const char* name) {
