@@ -76,7 +76,9 @@ class LoginChannel {
   void Close();
   bool closed() const;
 
-  // Set while a sign-in worker runs.
+  // Set while a sign-in attempt runs: by the dialog when it starts the
+  // worker, cleared when it takes the worker's result (or by a cancelled
+  // worker).
   std::atomic<bool> busy{false};
 
  private:

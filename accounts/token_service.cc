@@ -18,6 +18,24 @@ bool IsLoopbackHost(std::string_view host) {
   return host.starts_with("127.");
 }
 
+// Percent-encodes every byte but letters and digits. Unlike the query-value
+// encoder this keeps "+" apart from a blank, which a password must.
+std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
 // Reads child `name` of the entered UserInfo into `field` when it is present.
 bool ReadField(common::XmlDomDocument* doc, std::string_view name, std::string* field) {
   doc->Rewind();
@@ -86,14 +104,13 @@ std::string TokenServiceAddress() { return common::StoreLoginAddress() + "/GetUs
 
 TokenAnswer FetchTokenWithPassword(std::string_view encoded_uid, std::string_view password,
                                    MemberRecord record) {
-  std::string body = "uid=" + std::string(encoded_uid) + "&pwd=" + common::UrlEncodeForm(password);
+  std::string body = "uid=" + std::string(encoded_uid) + "&pwd=" + PercentEncode(password);
   return Exchange(TokenServiceAddress(), body, std::move(record));
 }
 
 TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view token,
                                 MemberRecord record) {
-  std::string url = TokenServiceAddress() + "?" + std::string(parameter) + "=" +
-                    common::UrlEncodeForm(token);
+  std::string url = TokenServiceAddress() + "?" + std::string(parameter) + "=" + PercentEncode(token);
   return Exchange(url, std::nullopt, std::move(record));
 }
 

@@ -208,13 +208,16 @@ bool CUserLoginDlg::StartWorker() {
                  clock = options_.clock] {
       store->ResetCancel();
       int code = RunAttempt(store.get(), attempt, *clock);
-      if (!store->IsCancelled()) {
-        DialogEvent event;
-        event.kind = DialogEvent::Kind::kWorkerResult;
-        event.code = code;
-        channel->Post(std::move(event));
+      if (store->IsCancelled()) {
+        channel->busy = false;
+        return;
       }
-      channel->busy = false;
+      // The dialog clears busy when it takes the result, so that a click
+      // that follows the result's message is never refused as too early.
+      DialogEvent event;
+      event.kind = DialogEvent::Kind::kWorkerResult;
+      event.code = code;
+      channel->Post(std::move(event));
     }).detach();
   } catch (const std::system_error&) {
     channel_->busy = false;
@@ -227,6 +230,7 @@ bool CUserLoginDlg::StartWorker() {
 }
 
 void CUserLoginDlg::OnWorkerResult(int code) {
+  channel_->busy = false;
   channel_->Call(R"({"call":"busy","value":false})");
   if (code == -1) {
     result_ = kSignedInLocally;
