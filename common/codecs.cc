@@ -36,6 +36,24 @@ struct DecodeTable {
 };
 constexpr DecodeTable kDecode;
 
+// The fast decoding path: one table per position in a group, holding the
+// value already shifted into place, and kBad for anything outside the
+// alphabet, so a single OR builds the group and a single test catches a
+// character to skip.
+constexpr uint32_t kBad = 0x01000000;
+struct ShiftedTables {
+  std::array<std::array<uint32_t, 256>, 4> t{};
+  constexpr ShiftedTables() {
+    for (int k = 0; k < 4; ++k) {
+      for (int c = 0; c < 256; ++c) {
+        uint8_t v = kDecode.value[c];
+        t[k][c] = v == kSkip ? kBad : uint32_t{v} << (18 - 6 * k);
+      }
+    }
+  }
+};
+constexpr ShiftedTables kShifted;
+
 // Encodes whole 3-byte groups of `in` (n a multiple of 3) to `out`.
 char* EncodeGroups(const uint8_t* in, size_t n, char* out) {
   for (size_t i = 0; i < n; i += 3) {
@@ -65,12 +83,16 @@ int HexValue(char c) {
   return -1;
 }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
   size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
+  for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
   }
+  out.append(text.substr(pos));
+  return out;
 }
 
 // Decodes `text` into `out` (when not null, at most `capacity` bytes); returns
@@ -87,25 +109,20 @@ size_t Decode(std::string_view text, char* out, size_t capacity) {
   int have = 0;
   size_t i = 0;
   while (i < n) {
-    // Fast path: four alphabet characters in a row while no group is open.
-    if (have == 0 && i + 4 <= n) {
-      uint32_t a = kDecode.value[s[i]], b = kDecode.value[s[i + 1]],
-               c = kDecode.value[s[i + 2]], d = kDecode.value[s[i + 3]];
-      if ((a | b | c | d) < 64) {
-        uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-        if (out && written + 3 <= capacity) {
-          out[written] = static_cast<char>(v >> 16);
-          out[written + 1] = static_cast<char>(v >> 8);
-          out[written + 2] = static_cast<char>(v);
-          written += 3;
-        } else {
-          put(static_cast<uint8_t>(v >> 16));
-          put(static_cast<uint8_t>(v >> 8));
-          put(static_cast<uint8_t>(v));
-        }
+    // Fast path: whole groups of four alphabet characters while no group is
+    // open and the output has room.
+    if (have == 0 && out) {
+      while (i + 4 <= n && written + 3 <= capacity) {
+        uint32_t v = kShifted.t[0][s[i]] | kShifted.t[1][s[i + 1]] |
+                     kShifted.t[2][s[i + 2]] | kShifted.t[3][s[i + 3]];
+        if (v & kBad) break;
+        out[written] = static_cast<char>(v >> 16);
+        out[written + 1] = static_cast<char>(v >> 8);
+        out[written + 2] = static_cast<char>(v);
+        written += 3;
         i += 4;
-        continue;
       }
+      if (i >= n) break;
     }
     uint8_t v = kDecode.value[s[i++]];
     if (v == kSkip) continue;
@@ -230,10 +247,7 @@ std::string UrlDecodeForm(std::string_view text) {
       out.push_back(c);
     }
   }
-  ReplaceAll(out, "&quot;", "\"");
-  ReplaceAll(out, "&lt;", "<");
-  ReplaceAll(out, "&gt;", ">");
-  return out;
+  return ReplaceAll(ReplaceAll(ReplaceAll(out, "&quot;", "\""), "&lt;", "<"), "&gt;", ">");
 }
 
 std::string XmlEscape(std::string_view text) {

@@ -47,6 +47,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path,
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          bool private_mode = false);
 
+// Appends `data` to `path` with one write, creating the file (mode 0644) when
+// it is missing. True when everything was written.
+bool AppendToFile(const std::string& path, std::string_view data);
+
 // Size of a file in bytes, std::nullopt when it is missing or not a file.
 std::optional<uint64_t> FileSize(const std::string& path);
 

@@ -86,6 +86,19 @@ std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t max_b
   return data;
 }
 
+bool AppendToFile(const std::string& path, std::string_view data) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0 && done == data.size();
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view data, bool private_mode) {
   std::string temp = path + ".tmpXXXXXX";
   int fd = mkstemp(temp.data());

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// A program's command table: the one entry through which requests of the
+// command server reach the program.
+//
+// Dispatch runs on the server's client threads, several at once, so an
+// implementation keeps no per-request state of its own and guards whatever
+// it shares. It must outlive the server that calls it. An exception it lets
+// out closes the connection without an answer (and is logged).
+#ifndef VELLUM_CMDSERVER_COMMAND_HANDLER_H_
+#define VELLUM_CMDSERVER_COMMAND_HANDLER_H_
+
+#include "cmdserver/command_request.h"
+#include "cmdserver/command_response.h"
+
+namespace cmdserver {
+
+class CommandHandler {
+ public:
+  virtual ~CommandHandler() = default;
+
+  // Fills `response` for `request`; leaving the body empty answers 404.
+  // `response` arrives with the content type of the path's extension.
+  virtual void Dispatch(const CommandRequest& request, CommandResponse* response) = 0;
+};
+
+}  // namespace cmdserver
+
+#endif  // VELLUM_CMDSERVER_COMMAND_HANDLER_H_

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#include "cmdserver/first_port.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/settings.h"
+
+namespace cmdserver {
+namespace {
+
+std::optional<uint16_t> ParsePort(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value == 0 || value > 65535) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+uint16_t FirstServerPort() {
+  if (const char* text = std::getenv(kFirstPortVariable)) {
+    if (std::optional<uint16_t> port = ParsePort(text)) return *port;
+  }
+  if (std::optional<uint16_t> port = ParsePort(common::ReadMachineValue(kFirstPortValue))) {
+    return *port;
+  }
+  return kDefaultFirstPort;
+}
+
+}  // namespace cmdserver

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The first port the shelf's command server tries (see README.md, "Ports").
+//
+// Ordinary users cannot bind ports below 1024 here, and browsers refuse some
+// low ports outright, so the default lies in the unprivileged range below the
+// system's ephemeral ports. From the first port the server tries every second
+// port, at most kMaxPortAttempts of them, while the machine value AutoChange
+// allows it. Thread-safe; nothing is cached.
+#ifndef VELLUM_CMDSERVER_FIRST_PORT_H_
+#define VELLUM_CMDSERVER_FIRST_PORT_H_
+
+#include <cstdint>
+
+namespace cmdserver {
+
+inline constexpr uint16_t kDefaultFirstPort = 17900;
+// Machine value (REG_DWORD under common::kMachineKey) that moves the first port.
+inline constexpr char kFirstPortValue[] = "FirstPort";
+// Environment variable that overrides the machine value, for tests and for a
+// second installation on one machine.
+inline constexpr char kFirstPortVariable[] = "VELLUM_FIRST_PORT";
+
+inline constexpr int kMaxPortAttempts = 20;
+inline constexpr int kPortStep = 2;
+
+// VELLUM_FIRST_PORT when it holds a port number (1 to 65535), else the
+// machine value FirstPort when it does, else kDefaultFirstPort.
+uint16_t FirstServerPort();
+
+}  // namespace cmdserver
+
+#endif  // VELLUM_CMDSERVER_FIRST_PORT_H_

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Which file a request may read. The command server serves files by name
+// relative to one folder; a name that is absolute, climbs out with "..", or
+// reaches outside the folder through a symbolic link is refused. "\\" counts
+// as a separator like "/", as in stored paths. Stateless and thread-safe.
+#ifndef VELLUM_CMDSERVER_SERVED_FILE_H_
+#define VELLUM_CMDSERVER_SERVED_FILE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cmdserver {
+
+// The canonical path (links resolved) of the existing file or folder `name`
+// below `folder`, or nullopt when the name is refused or nothing is there.
+std::optional<std::string> ResolveServedFile(const std::string& folder, std::string_view name);
+
+}  // namespace cmdserver
+
+#endif  // VELLUM_CMDSERVER_SERVED_FILE_H_

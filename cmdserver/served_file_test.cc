@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#include "cmdserver/served_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/testing/scoped_home.h"
+
+namespace cmdserver {
+namespace {
+
+class ServedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = home_.path() + "root";
+    platform::testing::WriteTestFile(root_ + "/page.html", "page");
+    platform::testing::WriteTestFile(root_ + "/sub/deep.txt", "deep");
+    platform::testing::WriteTestFile(home_.path() + "secret.txt", "secret");
+    // Test fixtures: links inside the served folder.
+    ASSERT_EQ(symlink((home_.path() + "secret.txt").c_str(), (root_ + "/out").c_str()), 0);
+    ASSERT_EQ(symlink(home_.path().c_str(), (root_ + "/outdir").c_str()), 0);
+    ASSERT_EQ(symlink("sub/deep.txt", (root_ + "/in").c_str()), 0);
+  }
+
+  platform::testing::ScopedHome home_;
+  std::string root_;
+};
+
+TEST_F(ServedFileTest, NamesInsideTheFolderResolve) {
+  EXPECT_EQ(ResolveServedFile(root_, "page.html").value_or(""), root_ + "/page.html");
+  EXPECT_EQ(ResolveServedFile(root_, "sub/deep.txt").value_or(""), root_ + "/sub/deep.txt");
+  EXPECT_EQ(ResolveServedFile(root_ + "/", "sub\\deep.txt").value_or(""),
+            root_ + "/sub/deep.txt");
+  EXPECT_EQ(ResolveServedFile(root_, "./sub//deep.txt").value_or(""), root_ + "/sub/deep.txt");
+  EXPECT_EQ(ResolveServedFile(root_, "in").value_or(""), root_ + "/sub/deep.txt");
+}
+
+TEST_F(ServedFileTest, EscapesAreRefused) {
+  for (const char* name : {"../secret.txt", "sub/../../secret.txt", "sub\\..\\..\\secret.txt",
+                           "..", "/etc/passwd", "\\etc\\passwd", "C:/Windows/win.ini",
+                           "c:secret.txt", "out", "outdir/secret.txt", "", "missing.txt"}) {
+    EXPECT_FALSE(ResolveServedFile(root_, name).has_value()) << name;
+  }
+  EXPECT_FALSE(ResolveServedFile(root_, std::string_view("page.html\0x", 11)).has_value());
+}
+
+}  // namespace
+}  // namespace cmdserver

@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: MIT
+#include "cmdserver/socket_server.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+namespace cmdserver {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string FormatAddress(uint32_t ip) {
+  char text[16];
+  snprintf(text, sizeof text, "%u.%u.%u.%u", (ip >> 24) & 0xFFu, (ip >> 16) & 0xFFu,
+           (ip >> 8) & 0xFFu, ip & 0xFFu);
+  return text;
+}
+
+// Connections a single wake of the accept thread takes at most, so that a
+// flood cannot keep it from seeing the shutdown event.
+constexpr int kAcceptBurst = 128;
+// Pause after a failed accept (out of descriptors, say) before trying again.
+constexpr int kAcceptRetryMs = 100;
+
+}  // namespace
+
+SocketServer::SocketServer(std::string log_path, ServerLimits limits)
+    : log_(std::move(log_path)), limits_(limits) {}
+
+SocketServer::~SocketServer() { Shutdown(); }
+
+bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
+  log_.Clear();
+  if (running_) {
+    log_.Write("_beginthreadex(...) failure, for Launch Thread", "Run", EALREADY);
+    return false;
+  }
+  port_ = port;
+  idle_timeout_ms_ = idle_timeout_ms;
+  launch_failed_ = false;
+  listen_failed_ = false;
+  {
+    std::lock_guard<std::mutex> lock(ready_mu_);
+    ready_ = false;
+    service_threads_ended_ = 0;
+  }
+  int error = 0;
+  shutdown_ = std::make_unique<platform::Event>(&error);
+  if (!shutdown_->valid()) {
+    log_.Write("WSACreateEvent(...) failure for ShutdownEvent", "Run", error);
+    shutdown_.reset();
+    return false;
+  }
+
+  try {
+    accept_thread_ = std::thread(&SocketServer::AcceptThread, this, port);
+  } catch (const std::system_error& e) {
+    log_.Write("_beginthreadex(...) failure, for Launch Thread", "Run", e.code().value());
+    shutdown_.reset();
+    return false;
+  }
+  if (!WaitReady()) {
+    log_.Write("Unable to get response from Accept Thread withing specified Timeout ->", "Run",
+               kReadyTimeoutMs);
+    StopThreads();
+    return false;
+  }
+  if (launch_failed_) {
+    StopThreads();
+    return false;
+  }
+
+  try {
+    helper_thread_ = std::thread(&SocketServer::HelperThread, this);
+  } catch (const std::system_error& e) {
+    log_.Write("_beginthreadex(...) failure, for Helper Thread", "Run", e.code().value());
+    StopThreads();
+    return false;
+  }
+  if (!WaitReady()) {
+    log_.Write("Unable to get response from Helper Thread within specified Timeout ->", "Run",
+               kReadyTimeoutMs);
+    StopThreads();
+    return false;
+  }
+  running_ = true;
+  return true;
+}
+
+bool SocketServer::Shutdown() {
+  if (!running_) return false;
+  shutdown_->Set();
+  bool in_time;
+  {
+    std::unique_lock<std::mutex> lock(ready_mu_);
+    in_time = ready_cv_.wait_for(lock, std::chrono::milliseconds(kStopTimeoutMs),
+                                 [this] { return service_threads_ended_ == 2; });
+  }
+  if (!in_time) log_.Write("WaitForMultipleObjects(...) timed out", "Shutdown", 0);
+  StopThreads();
+  running_ = false;
+  return in_time;
+}
+
+size_t SocketServer::TEST_active_clients() {
+  std::lock_guard<std::mutex> lock(clients_mu_);
+  return active_.size();
+}
+
+void SocketServer::StopThreads() {
+  shutdown_->Set();
+  if (accept_thread_.joinable()) accept_thread_.join();
+  if (helper_thread_.joinable()) helper_thread_.join();
+  {
+    // Client threads watch the shutdown event too; a handler still building
+    // an answer is waited for.
+    std::unique_lock<std::mutex> lock(clients_mu_);
+    clients_cv_.wait(lock, [this] { return active_.empty(); });
+  }
+  JoinFinished();
+  shutdown_.reset();
+}
+
+void SocketServer::SignalReady() {
+  std::lock_guard<std::mutex> lock(ready_mu_);
+  ready_ = true;
+  ready_cv_.notify_all();
+}
+
+bool SocketServer::WaitReady() {
+  std::unique_lock<std::mutex> lock(ready_mu_);
+  bool ready = ready_cv_.wait_for(lock, std::chrono::milliseconds(kReadyTimeoutMs),
+                                  [this] { return ready_; });
+  ready_ = false;
+  return ready;
+}
+
+void SocketServer::ServiceThreadEnded() {
+  std::lock_guard<std::mutex> lock(ready_mu_);
+  ++service_threads_ended_;
+  ready_cv_.notify_all();
+}
+
+void SocketServer::AcceptThread(uint16_t port) {
+  int error = 0;
+  platform::Socket listener = platform::Socket::CreateTcp(&error);
+  if (!listener.valid()) {
+    launch_failed_ = true;
+    log_.Write("WSASocket(...) failure", "AcceptThread", error);
+  } else if ((error = listener.Bind({platform::kLoopbackAddress, port})) != 0) {
+    // A port in use ends here with listen_failed_ clear, so a caller may try
+    // another port.
+    launch_failed_ = true;
+    log_.Write("bind(...) failure", "AcceptThread", error);
+  } else if ((error = listener.Listen()) != 0) {
+    listen_failed_ = true;
+    launch_failed_ = true;
+    log_.Write("listen(...) failure", "AcceptThread", error);
+  } else {
+    port_ = listener.LocalAddress().port;
+  }
+  if (launch_failed_) {
+    SignalReady();
+    ServiceThreadEnded();
+    return;
+  }
+  SignalReady();
+
+  try {
+    for (;;) {
+      platform::SocketReadiness readiness;
+      platform::WaitResult w = platform::WaitForSocket(listener, platform::SocketInterest::kRead,
+                                                       *shutdown_, -1, &readiness, &error);
+      if (w == platform::WaitResult::kFailed) {
+        log_.Write("WaitForMultipleObjects(...) failure", "AcceptThread", error);
+        break;
+      }
+      if (w == platform::WaitResult::kEvent) break;
+      if (w == platform::WaitResult::kSocket) AcceptPending(listener);
+    }
+  } catch (...) {
+    // Ends the accept loop; the server accepts nothing more until restarted.
+  }
+  ServiceThreadEnded();
+}
+
+void SocketServer::AcceptPending(platform::Socket& listener) {
+  for (int i = 0; i < kAcceptBurst; ++i) {
+    platform::AcceptResult accepted = listener.Accept();
+    if (accepted.status == platform::IoStatus::kWouldBlock) return;
+    if (accepted.status == platform::IoStatus::kFailed) {
+      log_.Write("WSAAccept(...) failure", "AcceptThread", accepted.error);
+      platform::WaitForEvent(*shutdown_, kAcceptRetryMs);
+      return;
+    }
+    accepted.socket.SetNoDelay();
+    if (limits_.send_buffer_bytes > 0) accepted.socket.SetSendBufferSize(limits_.send_buffer_bytes);
+    AddClient(std::move(accepted.socket), accepted.peer);
+  }
+}
+
+void SocketServer::AddClient(platform::Socket socket, const platform::SocketAddress& peer) {
+  {
+    // Only this thread adds clients, so the count cannot grow before the add.
+    std::lock_guard<std::mutex> lock(clients_mu_);
+    if (active_.size() >= limits_.max_connections) {
+      log_.Write("Too many connections, one refused", "AddClient",
+                 static_cast<int>(active_.size()));
+      return;
+    }
+  }
+  OnClientConnected(FormatAddress(peer.ip), peer.port);
+
+  std::lock_guard<std::mutex> lock(clients_mu_);
+  active_.emplace_back();
+  Client& client = active_.back();
+  try {
+    client.thread = std::thread(&SocketServer::ClientThread, this, std::move(socket));
+    client.id = client.thread.get_id();
+  } catch (const std::system_error& e) {
+    active_.pop_back();
+    log_.Write("_beginthreadex(...) failure", "AddClient", e.code().value());
+  }
+}
+
+void SocketServer::ClientThread(platform::Socket socket) {
+  std::string received;
+  std::string response;
+  size_t sent = 0;
+  bool send_pending = false;
+  bool keep_alive = false;
+  auto area = std::make_unique<char[]>(kReceiveAreaBytes);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits_.request_deadline_ms);
+
+  enum class SendStep { kDone, kPending, kFailed };
+  auto send_rest = [&] {
+    while (sent < response.size()) {
+      size_t piece = std::min(kSendPieceBytes, response.size() - sent);
+      platform::IoResult r = socket.Send(response.data() + sent, piece);
+      if (r.status == platform::IoStatus::kOk) {
+        sent += r.bytes;
+      } else if (r.status == platform::IoStatus::kWouldBlock) {
+        send_pending = true;
+        ++pending_sends_;
+        return SendStep::kPending;
+      } else {
+        log_.Write("WSASend(...) failure", "ClientThread, Primary Send", r.error);
+        keep_alive = false;
+        return SendStep::kFailed;
+      }
+    }
+    return SendStep::kDone;
+  };
+
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      log_.Write("Request deadline passed", "ClientThread", limits_.request_deadline_ms);
+      break;
+    }
+    bool idle_bound = idle_timeout_ms_ != 0 && idle_timeout_ms_ <= static_cast<uint64_t>(left);
+    int wait_ms = idle_bound ? static_cast<int>(idle_timeout_ms_) : static_cast<int>(left);
+    platform::SocketReadiness readiness;
+    int error = 0;
+    platform::WaitResult w = platform::WaitForSocket(
+        socket, send_pending ? platform::SocketInterest::kWrite : platform::SocketInterest::kRead,
+        *shutdown_, wait_ms, &readiness, &error);
+    if (w == platform::WaitResult::kEvent) break;
+    if (w == platform::WaitResult::kTimeout) {
+      if (idle_bound) break;  // silent too long: dropped without an answer
+      continue;               // the deadline is checked and logged above
+    }
+    if (w == platform::WaitResult::kFailed) {
+      log_.Write("WSAWaitForMultipleEvents(...) failure", "ClientThread", error);
+      break;
+    }
+
+    SendStep step;
+    if (send_pending) {
+      step = send_rest();
+    } else {
+      platform::IoResult r = socket.Receive(area.get(), kReceiveAreaBytes);
+      if (r.status == platform::IoStatus::kWouldBlock) continue;
+      if (r.status == platform::IoStatus::kClosed) break;
+      if (r.status == platform::IoStatus::kFailed) {
+        log_.Write("WSARecv(...) failure", "ClientThread", r.error);
+        break;
+      }
+      received.append(area.get(), r.bytes);
+      if (received.size() > limits_.max_request_bytes) {
+        log_.Write("Request larger than the limit", "ClientThread",
+                   static_cast<int>(limits_.max_request_bytes));
+        break;
+      }
+      RequestState state = IsRequestComplete(received);
+      if (state == RequestState::kIncomplete) continue;
+      if (state == RequestState::kInvalid) {
+        log_.Write("Malformed request header", "ClientThread", 0);
+        break;
+      }
+      bool answered;
+      try {
+        answered = ProcessRequest(received, &response, &keep_alive);
+      } catch (...) {
+        log_.Write("ParseRequest failure", "ClientThread", 0);
+        break;
+      }
+      if (!answered) break;
+      sent = 0;
+      step = send_rest();
+    }
+
+    if (step == SendStep::kFailed) break;
+    if (step == SendStep::kPending) continue;
+    OnResponseSent(sent);
+    if (!keep_alive) break;
+    received.clear();
+    response.clear();
+    send_pending = false;
+    deadline = Clock::now() + std::chrono::milliseconds(limits_.request_deadline_ms);
+  }
+  CleanupThread(socket);
+}
+
+void SocketServer::CleanupThread(platform::Socket& socket) {
+  socket.Close();
+  std::lock_guard<std::mutex> lock(clients_mu_);
+  std::thread::id self = std::this_thread::get_id();
+  auto it = std::find_if(active_.begin(), active_.end(),
+                         [self](const Client& c) { return c.id == self; });
+  if (it == active_.end()) {
+    log_.Write("Thread not found in the list", "ClientThread", 0);
+    return;
+  }
+  try {
+    std::lock_guard<std::mutex> reaper_lock(reaper_mu_);
+    finished_.push_back(std::move(it->thread));
+  } catch (...) {
+    // This thread has nothing left to do; let it end unjoined.
+    log_.Write("Error to CleanupThread", "ClientThread", 0);
+    it->thread.detach();
+  }
+  active_.erase(it);
+  clients_cv_.notify_all();
+}
+
+void SocketServer::HelperThread() {
+  SignalReady();
+  while (!platform::WaitForEvent(*shutdown_, kReapIntervalMs)) JoinFinished();
+  ServiceThreadEnded();
+}
+
+void SocketServer::JoinFinished() {
+  std::vector<std::thread> done;
+  {
+    std::lock_guard<std::mutex> lock(reaper_mu_);
+    done.swap(finished_);
+  }
+  // Each of these threads has handed itself over as its last action, so the
+  // joins return at once.
+  for (std::thread& t : done) t.join();
+}
+
+}  // namespace cmdserver

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// A small TCP server on 127.0.0.1 with one accept thread, one thread per
+// client connection and a helper thread that reaps finished client threads.
+//
+// It knows nothing of the protocol: a derived class says when the bytes
+// received on a connection hold a whole request and turns the request into
+// the response bytes; the server sends them and closes the connection unless
+// the derived class asks to keep it. Every failure is written to the server
+// log (server_log.h) and handled locally.
+//
+// Threads: Run and Shutdown belong to one owner thread. The four virtual
+// operations run on the accept thread (OnClientConnected) or on client threads
+// (the other three), several at once, and must be safe for that. No thread is
+// ever killed: all of them watch one shutdown event and stop by themselves.
+//
+// Lifetime: a derived class must call Shutdown in its destructor, before its
+// own members go away, because client threads call into it until then.
+#ifndef VELLUM_CMDSERVER_SOCKET_SERVER_H_
+#define VELLUM_CMDSERVER_SOCKET_SERVER_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cmdserver/server_log.h"
+#include "platform/event.h"
+#include "platform/socket.h"
+
+namespace cmdserver {
+
+// Bounds that keep a misbehaving or hostile client from holding the server.
+// Past a bound the connection is closed (and logged); others go on.
+struct ServerLimits {
+  // Bytes of one request, header block and body together.
+  size_t max_request_bytes = 1 << 20;
+  // Connections served at once; a further one is closed as soon as accepted.
+  size_t max_connections = 64;
+  // From the first byte awaited to the last byte of the answer sent.
+  int request_deadline_ms = 30000;
+  // Send buffer of accepted sockets; 0 keeps the system's choice.
+  int send_buffer_bytes = 0;
+};
+
+// What the received bytes of a connection hold so far.
+enum class RequestState {
+  kIncomplete,  // wait for more
+  kComplete,    // process it
+  kInvalid,     // cannot become a valid request: close the connection
+};
+
+class SocketServer {
+ public:
+  // Receive area of one connection and the largest piece given to one send.
+  static constexpr size_t kReceiveAreaBytes = 100000;
+  static constexpr size_t kSendPieceBytes = 200000;
+  // How long Run waits for each service thread to report, and Shutdown for
+  // both to end.
+  static constexpr int kReadyTimeoutMs = 30000;
+  static constexpr int kStopTimeoutMs = 1000;
+  // How often the helper thread reaps finished client threads.
+  static constexpr int kReapIntervalMs = 100;
+
+  SocketServer(std::string log_path, ServerLimits limits);
+  virtual ~SocketServer();
+  SocketServer(const SocketServer&) = delete;
+  SocketServer& operator=(const SocketServer&) = delete;
+
+  // Clears the log, binds 127.0.0.1:`port`, listens and starts the accept and
+  // helper threads. `idle_timeout_ms` is how long a connection may stay
+  // silent (0: no limit). False when the server already runs or could not
+  // start; launch_failed() and listen_failed() then tell why.
+  bool Run(uint16_t port, uint32_t idle_timeout_ms);
+
+  // Stops accepting, waits until every client thread has seen the shutdown
+  // event and ended, and joins every thread. False when the server was not
+  // running, or when the accept and helper threads took longer than
+  // kStopTimeoutMs to end (they are still waited for).
+  bool Shutdown();
+
+  bool running() const { return running_; }
+  // The port of the last Run; with port 0, the one the system chose.
+  uint16_t port() const { return port_; }
+  // Set when the last Run could not listen (socket, bind or listen failed).
+  bool launch_failed() const { return launch_failed_; }
+  // Set when the last Run failed in listen(): trying other ports is useless.
+  bool listen_failed() const { return listen_failed_; }
+
+  ServerLog& log() { return log_; }
+  const ServerLimits& limits() const { return limits_; }
+
+  // Client threads now serving a connection.
+  size_t TEST_active_clients();
+  // Times a send found the socket's buffer full and waited for room.
+  size_t TEST_pending_sends() const { return pending_sends_; }
+
+ protected:
+  // Accept thread, before the connection's thread starts.
+  virtual void OnClientConnected(const std::string& address, uint16_t port) = 0;
+  // Client thread, after a whole response went out.
+  virtual void OnResponseSent(size_t bytes) = 0;
+  virtual RequestState IsRequestComplete(std::string_view received) = 0;
+  // Builds the response to a complete request. False closes the connection
+  // without sending anything. With *keep_alive set the connection then waits
+  // for the next request.
+  virtual bool ProcessRequest(std::string_view received, std::string* response,
+                              bool* keep_alive) = 0;
+
+ private:
+  struct Client {
+    std::thread::id id;
+    std::thread thread;
+  };
+
+  void AcceptThread(uint16_t port);
+  void AcceptPending(platform::Socket& listener);
+  void HelperThread();
+  void AddClient(platform::Socket socket, const platform::SocketAddress& peer);
+  void ClientThread(platform::Socket socket);
+  void CleanupThread(platform::Socket& socket);
+  void SignalReady();
+  bool WaitReady();
+  void ServiceThreadEnded();
+  void StopThreads();
+  void JoinFinished();
+
+  ServerLog log_;
+  const ServerLimits limits_;
+
+  // Set by the owner thread, except that the accept thread sets the two flags
+  // and the port before it signals ready.
+  std::atomic<bool> running_{false};
+  std::atomic<bool> launch_failed_{false};
+  std::atomic<bool> listen_failed_{false};
+  std::atomic<uint16_t> port_{0};
+  uint32_t idle_timeout_ms_ = 0;
+  std::unique_ptr<platform::Event> shutdown_;
+  std::thread accept_thread_;
+  std::thread helper_thread_;
+
+  // The ready handshake (auto-reset) and the count of ended service threads.
+  std::mutex ready_mu_;
+  std::condition_variable ready_cv_;
+  bool ready_ = false;          // guarded by ready_mu_
+  int service_threads_ended_ = 0;  // guarded by ready_mu_
+
+  // The client-list lock guards active_; the reaper lock guards finished_.
+  // When both are needed the client-list lock is taken first.
+  std::mutex clients_mu_;
+  std::condition_variable clients_cv_;  // signalled when active_ shrinks
+  std::list<Client> active_;
+  std::mutex reaper_mu_;
+  std::vector<std::thread> finished_;
+
+  std::atomic<size_t> pending_sends_{0};
+};
+
+}  // namespace cmdserver
+
+#endif  // VELLUM_CMDSERVER_SOCKET_SERVER_H_

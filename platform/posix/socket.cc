@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+#include "platform/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace platform {
+namespace {
+
+sockaddr_in ToSockaddr(SocketAddress address) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(address.ip);
+  sa.sin_port = htons(address.port);
+  return sa;
+}
+
+int SetIntOption(intptr_t fd, int level, int name, int value) {
+  return setsockopt(static_cast<int>(fd), level, name, &value, sizeof value) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+Socket::~Socket() { Close(); }
+
+Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+Socket Socket::CreateTcp(int* error) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  *error = fd < 0 ? errno : 0;
+  return Socket(fd);
+}
+
+Socket Socket::Connect(SocketAddress address, int* error) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = errno;
+    return Socket();
+  }
+  Socket s(fd);
+  sockaddr_in sa = ToSockaddr(address);
+  while (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    if (errno == EINTR) continue;
+    *error = errno;
+    return Socket();
+  }
+  *error = 0;
+  return s;
+}
+
+int Socket::Bind(SocketAddress address) {
+  // On this system SO_REUSEADDR only lets a port in TIME_WAIT be bound again;
+  // it never lets two sockets listen on one port.
+  if (int err = SetIntOption(handle_, SOL_SOCKET, SO_REUSEADDR, 1)) return err;
+  sockaddr_in sa = ToSockaddr(address);
+  return bind(static_cast<int>(handle_), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0
+             ? 0
+             : errno;
+}
+
+int Socket::Listen() { return listen(static_cast<int>(handle_), SOMAXCONN) == 0 ? 0 : errno; }
+
+SocketAddress Socket::LocalAddress() const {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  SocketAddress out{0, 0};
+  if (getsockname(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&sa), &len) == 0) {
+    out.ip = ntohl(sa.sin_addr.s_addr);
+    out.port = ntohs(sa.sin_port);
+  }
+  return out;
+}
+
+AcceptResult Socket::Accept() {
+  AcceptResult result;
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  int fd;
+  do {
+    fd = accept4(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&sa), &len,
+                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // A connection that was reset while queued is gone; there may be others.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) {
+      result.status = IoStatus::kWouldBlock;
+    } else {
+      result.error = errno;
+    }
+    return result;
+  }
+  result.status = IoStatus::kOk;
+  result.socket = Socket(fd);
+  result.peer.ip = ntohl(sa.sin_addr.s_addr);
+  result.peer.port = ntohs(sa.sin_port);
+  return result;
+}
+
+IoResult Socket::Receive(char* buffer, size_t size) {
+  IoResult r;
+  ssize_t n;
+  do {
+    n = recv(static_cast<int>(handle_), buffer, size, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    r.status = IoStatus::kOk;
+    r.bytes = static_cast<size_t>(n);
+  } else if (n == 0) {
+    r.status = IoStatus::kClosed;
+  } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    r.status = IoStatus::kWouldBlock;
+  } else {
+    r.error = errno;
+  }
+  return r;
+}
+
+IoResult Socket::Send(const char* data, size_t size) {
+  IoResult r;
+  ssize_t n;
+  do {
+    n = send(static_cast<int>(handle_), data, size, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  if (n >= 0) {
+    r.status = IoStatus::kOk;
+    r.bytes = static_cast<size_t>(n);
+  } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    r.status = IoStatus::kWouldBlock;
+  } else {
+    r.error = errno;
+  }
+  return r;
+}
+
+void Socket::ShutdownSend() {
+  if (valid()) shutdown(static_cast<int>(handle_), SHUT_WR);
+}
+
+int Socket::SetNoDelay() { return SetIntOption(handle_, IPPROTO_TCP, TCP_NODELAY, 1); }
+
+int Socket::SetSendBufferSize(int bytes) {
+  return SetIntOption(handle_, SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
+int Socket::SetReceiveBufferSize(int bytes) {
+  return SetIntOption(handle_, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
+int Socket::SetReceiveTimeout(int milliseconds) {
+  timeval tv{};
+  tv.tv_sec = milliseconds / 1000;
+  tv.tv_usec = (milliseconds % 1000) * 1000;
+  return setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0
+             ? 0
+             : errno;
+}
+
+void Socket::Close() {
+  if (handle_ >= 0) {
+    close(static_cast<int>(handle_));
+    handle_ = -1;
+  }
+}
+
+}  // namespace platform
