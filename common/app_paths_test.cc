@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <tuple>
+
 #include "common/codecs.h"
 #include "common/settings.h"
 #include "platform/testing/scoped_home.h"
@@ -62,6 +64,18 @@ TEST_F(AppPathsTest, MachineValuesAndTheUserProfile) {
   EXPECT_EQ(profile.GetInt("COMMON", "Width", 985), 985);
   ASSERT_TRUE(profile.WriteInt("COMMON", "Width", 1200));
   EXPECT_EQ(profile.GetInt("common", "width", 985), 1200);
+}
+
+TEST_F(AppPathsTest, ProfileSettingsCarryTheirDefaults) {
+  UserProfile profile = ShelfProfile();
+  ProfileSettings s = ProfileSettings::Load(profile);
+  EXPECT_EQ(s.strServerUrl, kDefaultServerUrl);
+  EXPECT_EQ(s.BookFolder, "");
+  EXPECT_EQ(s.AutoChange, 1u);
+  EXPECT_EQ(std::make_tuple(s.bFirst, s.bAuto, s.bClose, s.bToday, s.Width, s.Height),
+            std::make_tuple(1, 1, 1, 1, 985, 530));
+  ASSERT_TRUE(profile.WriteInt("COMMON", "bFirst", 0));
+  EXPECT_EQ(ProfileSettings::Load(profile).bFirst, 0);
 }
 
 TEST_F(AppPathsTest, ScrambleKeyIsASettingWithTheBuiltInDefault) {

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// The shelf window of a build without the shelf's pages: it announces the
+// command server's address on standard output ("http://127.0.0.1:PORT/") and
+// runs the main thread's message loop until it is asked to close or the
+// program is told to quit. Tied to the main thread.
+#ifndef VELLUM_SHELF_CONSOLE_SHELF_WINDOW_H_
+#define VELLUM_SHELF_CONSOLE_SHELF_WINDOW_H_
+
+#include <cstdio>
+
+#include "platform/message_loop.h"
+#include "shelf/shelf_services.h"
+
+namespace shelf {
+
+class ConsoleShelfWindow : public ShelfWindow {
+ public:
+  // REQUIRES: `loop` and `out` outlive the window.
+  explicit ConsoleShelfWindow(platform::MessageLoop* loop, FILE* out = stdout)
+      : loop_(loop), out_(out) {}
+
+  void Run(ShelfApp& app) override;
+  void BringToFront() override {}
+  // A close asked for before Run makes Run return at once.
+  void RequestClose() override;
+  void OnThreadMessage(const platform::ThreadMessage&) override {}
+
+ private:
+  platform::MessageLoop* loop_;
+  FILE* out_;
+  int depth_ = 0;  // the loop level Run runs, 0 when it does not run
+  bool close_requested_ = false;
+};
+
+}  // namespace shelf
+
+#endif  // VELLUM_SHELF_CONSOLE_SHELF_WINDOW_H_

@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: MIT
+#include "shelf/shelf_app.h"
+
+#include <cstdio>
+
+#include "cmdserver/first_port.h"
+#include "common/app_paths.h"
+#include "common/codecs.h"
+#include "common/file_routines.h"
+#include "common/http_fetch.h"
+#include "common/settings.h"
+#include "platform/file_system.h"
+#include "platform/file_version.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "shelf/shelf_strings.h"
+#include "shelf/store_address.h"
+#include "shelf/updater_swap.h"
+
+namespace shelf {
+namespace {
+
+constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kFirewallHelpPath[] = "/download/firewall/";
+
+// Messages for the shelf window that may also be posted to the main thread.
+bool IsWindowMessage(uint32_t message) {
+  return (message >= 2025 && message <= 2028) || message == 3027 ||
+         message == kUpdateStagedMessage;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string_view Resource(std::span<const cmdserver::EmbeddedResource> resources,
+                          std::string_view name) {
+  for (const cmdserver::EmbeddedResource& r : resources)
+    if (r.name == name) return r.bytes;
+  return {};
+}
+
+}  // namespace
+
+ShelfApp::ShelfApp(std::string program_path, std::vector<std::string> arguments,
+                   ShelfDependencies dependencies)
+    : program_path_(std::move(program_path)),
+      arguments_(std::move(arguments)),
+      deps_(std::move(dependencies)) {
+  guard_ = SingleInstanceGuard::Register(deps_.loop->thread_id(),
+                                         ProcessCommandLine(program_path_, arguments_),
+                                         &registration_error_);
+  deps_.loop->SetHandler([this](const platform::ThreadMessage& m) { Dispatch(m); });
+}
+
+ShelfApp::~ShelfApp() {
+  deps_.loop->SetHandler(nullptr);
+  bool first = first_instance();
+  guard_.reset();
+  if (first && run_updater_on_exit_ && deps_.updater) deps_.updater->RunUpdateNow(install_directory_);
+}
+
+void ShelfApp::Dispatch(const platform::ThreadMessage& message) {
+  if (guard_ && message.message == guard_->wake_message()) {
+    SecondInstanceCommand();
+    return;
+  }
+  if (message.message == kUpdateStagedMessage) run_updater_on_exit_ = true;
+  if (IsWindowMessage(message.message)) deps_.window->OnThreadMessage(message);
+}
+
+int ShelfApp::InitInstance() {
+  if (!guard_) {
+    fprintf(stderr, "VelShelf: %s\n", registration_error_.c_str());
+    return 1;
+  }
+  if (!guard_->first_instance()) {
+    if (guard_->handed_over()) return 0;
+    fprintf(stderr, "VelShelf: the running shelf could not be reached\n");
+    return 1;
+  }
+
+  ScanLegacyLibrary();
+  common::UserDataFolder();  // creates the per-user folder tree
+  install_directory_ = common::InstallDirectory();
+  FirstRunCleanUp();
+
+  store_web_address_ = common::StoreWebAddress();
+  updater_busy_ = InstallStagedUpdater(install_directory_);
+  version_ = platform::ModuleVersion().value_or(platform::FileVersion{}).Text();
+
+  ShelfCommandLine line(platform::JoinCommandLine(arguments_));
+  if (line.IsExit()) return 0;
+
+  if (!server_ && !StartCommandServer()) return 1;
+  if (!SignInForStart(line)) return 0;
+  ImportCommandLineFiles(line);
+  if (deps_.loop->quit_received()) return 0;
+  deps_.window->Run(*this);
+  return 0;
+}
+
+void ShelfApp::ScanLegacyLibrary() {
+  if (!deps_.legacy_scan) return;
+  std::optional<std::string> list = deps_.legacy_scan->Scan();
+  old_version_found_ = list.has_value();
+  if (!list) return;
+  std::string text = std::string(kStartupDocumentDeclaration) + *list;
+  legacy_book_list_ = ReplaceAll(ReplaceAll(std::move(text), "\r\n", ""), "   ", "");
+}
+
+void ShelfApp::FirstRunCleanUp() {
+  common::UserProfile profile = common::ShelfProfile();
+  first_run_ = profile.GetInt("COMMON", "bFirst", 1) != 0;
+  if (first_run_) {
+    for (const char* value : {"VelCarrier", "VelTray"})
+      platform::DeleteRegistryValue(platform::RegistryHive::kLocalMachine, kRunKey, value);
+    profile.WriteInt("COMMON", "bFirst", 0);
+  }
+  if (old_version_found_ && first_run_) {
+    deps_.prompter->Show({ShelfString(kAppDisplayName), ShelfString(kOldVersionFound),
+                          platform::PromptButtons::kOk, platform::PromptAnswer::kOk});
+    RemoveOldShortcuts();
+  }
+}
+
+void ShelfApp::RemoveOldShortcuts() {
+  using platform::ShellFolderId;
+  auto desktop = platform::ShellFolder(ShellFolderId::kCommonDesktop);
+  auto programs = platform::ShellFolder(ShellFolderId::kCommonPrograms);
+  for (const char* link : {"Vellum.lnk", "旧版·维伦书.lnk"}) {
+    if (!desktop) break;
+    std::string path = common::JoinPath(*desktop, link);
+    if (common::GetPathKind(path) == platform::PathKind::kFile) platform::RemoveFile(path);
+  }
+  for (const char* folder : {"Vellum", "旧版维伦书"}) {
+    if (!programs) break;
+    std::string path = common::JoinPath(*programs, folder);
+    if (common::GetPathKind(path) == platform::PathKind::kFolder) common::DeleteTree(path, true);
+  }
+}
+
+bool ShelfApp::StartCommandServer() {
+  cmdserver::LocalCommandServer::Options options;
+  options.resources = deps_.resources;
+  server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
+  server_->set_default_thumbnail(Resource(deps_.resources, "defaultThumb.jpg"));
+  server_->set_default_spine(Resource(deps_.resources, "defaultSpine.jpg"));
+  server_->set_shelf_movie(Resource(deps_.resources, "SHELF_FLASH"));
+
+  if (!server_->Start(common::BookFolder(), cmdserver::FirstServerPort())) {
+    ShowServerUnreachable();
+    return false;
+  }
+  if (server_->port() < 0) return false;
+  if (!SelfTestPassed()) {
+    ShowServerUnreachable();
+    return false;
+  }
+  return true;
+}
+
+bool ShelfApp::SelfTestPassed() const {
+  std::string address = "http://127.0.0.1:" + std::to_string(server_->port());
+  return LowerAscii(common::HttpFetchText(address, "do=onTest")) == "ok";
+}
+
+void ShelfApp::ShowServerUnreachable() {
+  // Unattended, the answer is No: nothing opens a browser on its own.
+  platform::PromptAnswer answer =
+      deps_.prompter->Show({ShelfString(kAppDisplayName), ShelfString(kServerUnreachable),
+                            platform::PromptButtons::kYesNo, platform::PromptAnswer::kNo});
+  if (answer == platform::PromptAnswer::kYes && deps_.open_address)
+    deps_.open_address(store_web_address_ + kFirewallHelpPath);
+}
+
+SignInContext ShelfApp::Context() const {
+  return SignInContext{port(), version_, old_version_found_};
+}
+
+void ShelfApp::Adopt(const SignInOutcome& outcome) {
+  user_ = outcome.user;
+  startup_info_document_ = outcome.info_document;
+  if (outcome.result == 1) guard_->block().set_token(user_.token);
+}
+
+bool ShelfApp::SignInForStart(const ShelfCommandLine& line) {
+  if (line.HasStoreAddress()) {
+    HandleStoreAddress(line.lowered());
+    quiet_start_ = true;
+    return true;
+  }
+  if (line.IsAutorun()) quiet_start_ = true;
+  if (line.IsOnlyRead()) read_only_mode_ = true;
+  // Without a sign-in service the shelf runs with nobody signed in.
+  ShelfSignIn* sign_in = deps_.sign_in;
+  if (!sign_in) return true;
+
+  std::optional<SignInOutcome> restored;
+  if (line.FromReader() || line.IsAutorun() || line.IsOnlyRead())
+    restored = sign_in->RestoreLastUser(Context());
+  if (line.FromReader() && restored) {
+    Adopt(*restored);
+    sign_in_state_ = 2;
+    user_.password.clear();
+    return true;
+  }
+  if (line.IsOnlyRead() && restored) {
+    Adopt(*restored);  // the sign-in state stays 0
+    return true;
+  }
+  if (line.IsAutorun() && restored) {
+    Adopt(*restored);
+    sign_in_state_ = 2;
+    return true;
+  }
+  SignInOutcome outcome = sign_in->ShowSignInDialog(1, "", Context());
+  if (outcome.result < 1) return false;
+  Adopt(outcome);
+  sign_in_state_ = line.IsAutorun() ? 2 : outcome.result;
+  return true;
+}
+
+void ShelfApp::HandleStoreAddress(const std::string& lowered_line) {
+  StoreAddressRequest request = ParseStoreAddressLine(lowered_line);
+  if (request.sign_in_address) {
+    // Only the configured sign-in service may sign anybody in.
+    if (!deps_.sign_in || !IsOnHostOf(*request.sign_in_address, common::StoreLoginAddress()))
+      return;
+    SignInOutcome outcome = deps_.sign_in->SignInByAddress(*request.sign_in_address, Context());
+    if (outcome.result != 1) return;
+    Adopt(outcome);
+    sign_in_state_ = 1;
+    return;
+  }
+  std::string web = common::StoreWebAddress();
+  std::string login = common::StoreLoginAddress();
+  for (const std::string& address : request.download_addresses) {
+    if (!deps_.downloads || (!IsOnHostOf(address, web) && !IsOnHostOf(address, login))) continue;
+    deps_.downloads->RequestDownload(address, request.uid);
+  }
+  if (sign_in_state_ >= 1 || !deps_.sign_in) return;
+  SignInOutcome outcome = deps_.sign_in->SignInNamedUser(common::Utf8ToAnsi(request.uid),
+                                                         Context());
+  sign_in_state_ = outcome.result;
+  if (outcome.result >= 1) Adopt(outcome);
+}
+
+void ShelfApp::ImportCommandLineFiles(const ShelfCommandLine& line) {
+  if (line.empty() || line.FromReader() || quiet_start_) return;
+  if (common::GetPathKind(line.text()) != platform::PathKind::kMissing) {
+    RunImportDialog({line.text()});
+    return;
+  }
+  std::vector<std::string> pieces = SplitPaths(line.text());
+  if (pieces.size() < 2) return;
+  for (const std::string& piece : pieces) {
+    std::string path = TrimWhiteSpace(piece);
+    if (!path.empty()) import_queue_.push_back(std::move(path));
+  }
+  if (!import_queue_.empty()) RunImportDialog(std::move(import_queue_));
+}
+
+void ShelfApp::RunImportDialog(std::vector<std::string> paths) {
+  // The queue is handed over whole, so a later start never re-imports it.
+  import_queue_.clear();
+  if (deps_.import_dialog) deps_.import_dialog->Run(user_.uid, paths);
+}
+
+void ShelfApp::SecondInstanceCommand() {
+  ShelfCommandLine line(DropProgramPath(TrimWhiteSpace(guard_->block().command_line())));
+  // Closing needs nobody signed in; everything else waits for a user.
+  if (sign_in_state_ <= 0 && !line.IsExit()) return;
+
+  std::vector<std::string> pieces = SplitPaths(line.text());
+  if (pieces.size() > 1) {
+    for (const std::string& piece : pieces) {
+      std::string path = TrimWhiteSpace(piece);
+      if (!path.empty()) import_queue_.push_back(std::move(path));
+    }
+  }
+  if (line.empty()) {
+    deps_.window->BringToFront();
+  } else if (line.IsExit()) {
+    deps_.window->RequestClose();
+  } else if (line.BeginsWithStoreAddress()) {
+    HandleStoreAddress(line.lowered());
+  } else if (import_queue_.empty()) {
+    if (common::GetPathKind(line.text()) == platform::PathKind::kFolder)
+      RunImportDialog({line.text()});
+  } else {
+    RunImportDialog(std::move(import_queue_));
+  }
+  import_queue_.clear();
+}
+
+void ShelfApp::ExitInstance() {
+  if (!server_) return;
+  server_->Stop();
+  server_.reset();
+}
+
+}  // namespace shelf

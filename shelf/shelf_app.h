@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// The shelf program's application object: the single-instance rule, the whole
+// start-up (folders and profile, the updater's self-replacement, the command
+// server and its self-test, signing in, command-line imports), the run of the
+// shelf window, later starts' command lines, and the shutdown.
+//
+// Everything runs on the main thread, the one whose queue `loop` reads. The
+// dependencies must outlive the object.
+#ifndef VELLUM_SHELF_SHELF_APP_H_
+#define VELLUM_SHELF_SHELF_APP_H_
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdserver/embedded_resource.h"
+#include "cmdserver/local_command_server.h"
+#include "platform/message_loop.h"
+#include "platform/prompt.h"
+#include "shelf/command_line.h"
+#include "shelf/shelf_services.h"
+#include "shelf/single_instance_guard.h"
+
+namespace shelf {
+
+// Messages other programs post to the shelf's main thread.
+inline constexpr uint32_t kUpdateStagedMessage = 4025;
+
+struct ShelfDependencies {
+  platform::MessageLoop* loop = nullptr;  // required
+  platform::Prompter* prompter = nullptr;  // required
+  ShelfWindow* window = nullptr;           // required
+  // Opens a web page in the desktop's browser.
+  std::function<bool(std::string_view)> open_address;
+  // Optional services; without one, its step does nothing (see shelf_app.cc).
+  ShelfSignIn* sign_in = nullptr;
+  BookImportDialog* import_dialog = nullptr;
+  LegacyLibraryScan* legacy_scan = nullptr;
+  DownloadRequester* downloads = nullptr;
+  UpdaterRunner* updater = nullptr;
+  // The program's built-in resources ("defaultThumb.jpg", "defaultSpine.jpg",
+  // "SHELF_FLASH", ...), handed to the command server.
+  std::span<const cmdserver::EmbeddedResource> resources;
+};
+
+class ShelfApp {
+ public:
+  inline static constexpr char kStartupDocumentDeclaration[] =
+      "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+
+  // Registers the single instance: the first start records itself in the
+  // shelf's instance block, a later one hands its command line over.
+  // `program_path` and `arguments` are the process's own.
+  ShelfApp(std::string program_path, std::vector<std::string> arguments,
+           ShelfDependencies dependencies);
+  // Releases the instance block, then runs a staged update if one was offered.
+  ~ShelfApp();
+  ShelfApp(const ShelfApp&) = delete;
+  ShelfApp& operator=(const ShelfApp&) = delete;
+
+  // The whole start-up, then the shelf window until it closes. Returns the
+  // process's exit code: 0 when it ended as asked (a later start, "exit", a
+  // closed window, a cancelled sign-in), 1 when it could not run.
+  int InitInstance();
+  // Acts on the command line a later start left in the instance block.
+  void SecondInstanceCommand();
+  // Stops the command server.
+  void ExitInstance();
+
+  // What the shelf window reads.
+  bool first_instance() const { return guard_ && guard_->first_instance(); }
+  int port() const { return server_ ? server_->port() : -1; }
+  cmdserver::LocalCommandServer* command_server() { return server_.get(); }
+  const std::string& install_directory() const { return install_directory_; }
+  const std::string& startup_info_document() const { return startup_info_document_; }
+  const std::string& legacy_book_list() const { return legacy_book_list_; }
+  const ShelfUser& user() const { return user_; }
+  const std::string& store_web_address() const { return store_web_address_; }
+  const std::string& version() const { return version_; }
+  int sign_in_state() const { return sign_in_state_; }
+  bool old_version_found() const { return old_version_found_; }
+  bool first_run() const { return first_run_; }
+  bool updater_busy() const { return updater_busy_; }
+  bool read_only_mode() const { return read_only_mode_; }
+  bool quiet_start() const { return quiet_start_; }
+  bool run_updater_on_exit() const { return run_updater_on_exit_; }
+  void set_run_updater_on_exit(bool run) { run_updater_on_exit_ = run; }
+
+ private:
+  void Dispatch(const platform::ThreadMessage& message);
+  void ScanLegacyLibrary();
+  void FirstRunCleanUp();
+  void RemoveOldShortcuts();
+  // Starts and checks the command server; false when the program must end.
+  bool StartCommandServer();
+  bool SelfTestPassed() const;
+  void ShowServerUnreachable();
+  // False when the user cancelled the sign-in and the program must end.
+  bool SignInForStart(const ShelfCommandLine& line);
+  void HandleStoreAddress(const std::string& lowered_line);
+  void Adopt(const SignInOutcome& outcome);
+  SignInContext Context() const;
+  void ImportCommandLineFiles(const ShelfCommandLine& line);
+  void RunImportDialog(std::vector<std::string> paths);
+
+  const std::string program_path_;
+  const std::vector<std::string> arguments_;
+  ShelfDependencies deps_;
+
+  std::unique_ptr<SingleInstanceGuard> guard_;
+  std::string registration_error_;
+  std::unique_ptr<cmdserver::LocalCommandServer> server_;
+
+  std::string install_directory_;
+  std::string startup_info_document_ = kStartupDocumentDeclaration;
+  ShelfUser user_;
+  std::string store_web_address_;
+  std::vector<std::string> import_queue_;
+  bool updater_busy_ = false;
+  bool first_run_ = false;
+  bool old_version_found_ = false;
+  std::string legacy_book_list_;
+  int sign_in_state_ = 0;
+  std::string version_;
+  bool read_only_mode_ = false;
+  bool quiet_start_ = false;
+  bool run_updater_on_exit_ = false;
+};
+
+}  // namespace shelf
+
+#endif  // VELLUM_SHELF_SHELF_APP_H_

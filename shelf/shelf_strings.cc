@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+#include "shelf/shelf_strings.h"
+
+#include "common/codecs.h"
+
+namespace shelf {
+namespace {
+
+struct Entry {
+  ShelfStringId id;
+  const char* english;
+  const char* chinese;  // UTF-8
+};
+
+constexpr Entry kTable[] = {
+    {kAppDisplayName, "Vellum 10", "Vellum 10"},
+    {kOldVersionFound,
+     "Atttention:\r\n\r\n There is an old version of Vellum system installed in your computer. "
+     "If you want to read the books which can be opened through this new Vellum version, "
+     "\r\nplease don't uninstall the old version.",
+     "特别提示：\r\n\r\n  软件检测到您安装过旧版本的Vellum软件，\r\n在本软件的分类选项卡中您可以找到并正常阅读"
+     "\r\n已经下载的书籍，如果您想一直阅读旧版本书籍\r\n请不要删除旧版Vellum软件的安装目录，祝您\r\n阅读愉快！"},
+    {kServerUnreachable,
+     "Because of blocking by Firewall, Failed to link to Vellum Data server. \r\n"
+     "Please to close Firewall software and Retry.",
+     "无法连接到Vellum数据服务器，可能是被防火墙阻挡。\r\n请重新设置杀毒软件和防火墙软件，然后再次启动“Vellum 10”。"
+     "\r\n网站上的“防火墙设置帮助”页面说明了设置方法。\r\n是否现在打开该页面？"},
+};
+
+}  // namespace
+
+std::string ShelfString(ShelfStringId id, platform::UserLanguage language) {
+  for (const Entry& entry : kTable) {
+    if (entry.id != id) continue;
+    if (language == platform::UserLanguage::kChinese) return common::Utf8ToAnsi(entry.chinese);
+    return entry.english;
+  }
+  return std::string();
+}
+
+}  // namespace shelf
