@@ -23,8 +23,10 @@
 
 namespace accounts {
 
-// The page's address below the command server, without the server part.
-inline constexpr std::string_view kSignInPagePath = "/ui/signin/signin.html";
+// The page's address below the command server, without the server part: a
+// file of the install directory's ui/ folder, which the command server
+// serves below "/0/".
+inline constexpr std::string_view kSignInPagePath = "/0/ui/signin/signin.html";
 
 class SignInPageService {
  public:

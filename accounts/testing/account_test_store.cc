@@ -5,6 +5,8 @@
 #include "common/codecs.h"
 #include "common/http_fetch.h"
 
+#include <map>
+
 namespace accounts::testing {
 
 int64_t TestClock::Now() {
@@ -27,6 +29,39 @@ void TestClock::Advance(int64_t seconds) {
 std::vector<std::chrono::milliseconds> TestClock::sleeps() const {
   std::lock_guard<std::mutex> lock(mu_);
   return sleeps_;
+}
+
+ScriptedPage::~ScriptedPage() {
+  for (std::thread& t : threads_) t.join();
+}
+
+std::function<void(const std::string&)> ScriptedPage::Shower(std::string uid,
+                                                             std::string password) {
+  return [this, uid, password](const std::string& address) {
+    ++shown_;
+    std::string session = address.substr(address.find("session=") + 8);
+    threads_.emplace_back([pages = pages_, session, uid, password] {
+      auto ask = [&](std::map<std::string, std::string> values) {
+        values["session"] = session;
+        auto reply = pages->Handle(values["do"], [&values](std::string_view name) {
+          auto it = values.find(std::string(name));
+          return it == values.end() ? std::string() : it->second;
+        });
+        return reply ? reply->body : std::string();
+      };
+      ask({{"do", "signinEvent"}, {"element", "page"}, {"event", "hello"}});
+      std::string calls = ask({{"do", "signinPoll"}});
+      if (!uid.empty()) {
+        ask({{"do", "signinEvent"}, {"element", "SignIn"}, {"event", "click"}, {"fields", "1"},
+             {"username", uid}, {"strpassword", password}, {"olduser", "1"},
+             {"brempassword", "1"}, {"bautologin", "1"}});
+      }
+      for (int i = 0; i < 200 && calls.find(R"("call":"end")") == std::string::npos &&
+                      calls.find("stale") == std::string::npos;
+           ++i)
+        calls = ask({{"do", "signinPoll"}});
+    });
+  };
 }
 
 void AccountTest::SetUp() {

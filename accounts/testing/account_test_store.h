@@ -10,10 +10,13 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/clock.h"
+#include "accounts/sign_in_page_service.h"
 #include "platform/testing/scoped_home.h"
 #include "tools/store/testing/store_process.h"
 
@@ -32,6 +35,23 @@ class TestClock : public Clock {
   mutable std::mutex mu_;
   int64_t now_ms_ = 1700000000000;
   std::vector<std::chrono::milliseconds> sleeps_;
+};
+
+// Plays the sign-in page's part through the page service, as a browser
+// would: says hello, clicks SignIn with the given user ID and password (when
+// the ID is not empty), and keeps polling until the dialog ends.
+class ScriptedPage {
+ public:
+  explicit ScriptedPage(SignInPageService* pages) : pages_(pages) {}
+  ~ScriptedPage();
+  // What SignInEnvironment::show_page calls.
+  std::function<void(const std::string&)> Shower(std::string uid, std::string password);
+  int shown() const { return shown_; }
+
+ private:
+  SignInPageService* pages_;
+  std::vector<std::thread> threads_;
+  int shown_ = 0;
 };
 
 class AccountTest : public ::testing::Test {

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "shelf/page_sign_in.h"
+
+#include <cstdio>
+
+#include "accounts/info_document.h"
+#include "accounts/shelf_account.h"
+#include "platform/process.h"
+#include "platform/user_language.h"
+
+namespace shelf {
+namespace {
+
+SignInOutcome Outcome(const accounts::ShelfSignInResult& result) {
+  SignInOutcome outcome;
+  outcome.result = result.result;
+  if (result.result <= 0) return outcome;
+  outcome.user.uid = result.uid;
+  outcome.user.password = result.password;
+  outcome.user.token = result.token;
+  outcome.user.points = result.points;
+  outcome.user.balance = result.balance;
+  outcome.info_document = result.info_document;
+  return outcome;
+}
+
+accounts::InfoServerValues Server(const SignInContext& context) {
+  return accounts::CurrentServerValues(context.port, context.version, context.found_old_books);
+}
+
+}  // namespace
+
+void ShowPageInBrowser(const std::string& address) {
+  std::printf("Sign in at %s\n", address.c_str());
+  std::fflush(stdout);
+  for (const char* chromium : {"chromium", "chromium-browser"}) {
+    if (platform::StartDetachedProcess({chromium, "--app=" + address, "--new-window"})) return;
+  }
+  platform::OpenAddressWithDesktop(address);
+}
+
+PageSignIn::PageSignIn(accounts::SignInPageService* pages,
+                       std::function<void(const std::string&)> show)
+    : pages_(pages), show_(show ? std::move(show) : ShowPageInBrowser) {}
+
+accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context) const {
+  accounts::SignInEnvironment env;
+  env.pages = pages_;
+  std::string origin = "http://127.0.0.1:" + std::to_string(context.port);
+  env.show_page = [show = show_, origin](const std::string& page) { show(origin + page); };
+  env.dialog.language = platform::CurrentUserLanguage();
+  env.dialog.open_address = [](const std::string& address) {
+    platform::OpenAddressWithDesktop(address);
+  };
+  return env;
+}
+
+std::optional<SignInOutcome> PageSignIn::RestoreLastUser(const SignInContext& context) {
+  auto restored = accounts::RestoreLastShelfUser(Server(context));
+  if (!restored) return std::nullopt;
+  return Outcome(*restored);
+}
+
+SignInOutcome PageSignIn::ShowSignInDialog(int kind, std::string_view initial_uid,
+                                           const SignInContext& context) {
+  return Outcome(accounts::SignInWithPage(Environment(context), kind, initial_uid,
+                                          Server(context)));
+}
+
+SignInOutcome PageSignIn::SignInByAddress(std::string_view address,
+                                          const SignInContext& context) {
+  return Outcome(accounts::SignInByStoreAddress(address, Server(context)));
+}
+
+SignInOutcome PageSignIn::SignInNamedUser(std::string_view uid, const SignInContext& context) {
+  return Outcome(accounts::SignInNamedUser(Environment(context), uid, Server(context)));
+}
+
+}  // namespace shelf

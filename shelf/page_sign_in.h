@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// The shelf's sign-in service: the user files, the store's addresses and the
+// sign-in page, through the accounts subsystem. The page is shown by opening
+// its address in an application window of Chromium when it is installed,
+// else in the desktop's browser, and the address is always printed, so a
+// user on a terminal can open it by hand.
+//
+// Main thread only; the page service must outlive the object.
+#ifndef VELLUM_SHELF_PAGE_SIGN_IN_H_
+#define VELLUM_SHELF_PAGE_SIGN_IN_H_
+
+#include <functional>
+#include <string>
+
+#include "accounts/sign_in.h"
+#include "accounts/sign_in_page_service.h"
+#include "shelf/shelf_services.h"
+
+namespace shelf {
+
+class PageSignIn : public ShelfSignIn {
+ public:
+  // `show` opens a full page address ("http://127.0.0.1:<port>/..."); empty:
+  // ShowPageInBrowser.
+  explicit PageSignIn(accounts::SignInPageService* pages,
+                      std::function<void(const std::string&)> show = {});
+
+  std::optional<SignInOutcome> RestoreLastUser(const SignInContext& context) override;
+  SignInOutcome ShowSignInDialog(int kind, std::string_view initial_uid,
+                                 const SignInContext& context) override;
+  SignInOutcome SignInByAddress(std::string_view address, const SignInContext& context) override;
+  SignInOutcome SignInNamedUser(std::string_view uid, const SignInContext& context) override;
+
+ private:
+  accounts::SignInEnvironment Environment(const SignInContext& context) const;
+
+  accounts::SignInPageService* pages_;
+  std::function<void(const std::string&)> show_;
+};
+
+// Prints `address` and opens it: a Chromium application window when Chromium
+// is installed, else the desktop's browser.
+void ShowPageInBrowser(const std::string& address);
+
+}  // namespace shelf
+
+#endif  // VELLUM_SHELF_PAGE_SIGN_IN_H_
