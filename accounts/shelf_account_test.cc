@@ -15,6 +15,7 @@ namespace accounts {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::ScriptedPage;
 
 class ShelfAccountTest : public testing::AccountTest {
  protected:

@@ -37,6 +37,8 @@ std::optional<SignInPageService::Reply> SignInPageService::Handle(std::string_vi
 
   if (command == "signinPoll") {
     std::vector<std::string> calls = channel->TakeCalls(poll_wait_);
+    // A page that missed the end would otherwise ask again at once, forever.
+    if (calls.empty() && channel->closed()) return reply;
     std::string body = R"({"calls":[)";
     for (size_t i = 0; i < calls.size(); ++i) body += (i ? "," : "") + calls[i];
     reply.body = body + "]}";

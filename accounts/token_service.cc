@@ -138,6 +138,8 @@ int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_v
 
   MemberRecord& signed_in = answer.record;
   signed_in.password_verifier = MakePasswordVerifier(signed_in.password);
+  // The member who signed in last is the one the next start offers.
+  signed_in.last_login = StoredTime(clock.Now());
   if (is_new)
     store->AddMember(signed_in);
   else

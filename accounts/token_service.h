@@ -61,8 +61,8 @@ TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view tok
 TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record);
 
 // Signs the member in at the token service. On 0 the member, with a
-// verifier of the password, is current in `store` and written to the member
-// file (added when new). The cancel flag of `store` makes it return 1
+// verifier of the password and lastLogin now, is current in `store` and
+// written to the member file (added when new). The cancel flag of `store` makes it return 1
 // without touching the store.
 int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_view password,
                  int32_t auto_level, Clock& clock);

@@ -116,8 +116,8 @@ void CUserLoginDlg::OnInitDialog() {
       }
     }
   }
-  SendLayout();
-  SendFields();
+  // The page gets the form when it says hello, so that a late copy never
+  // overwrites what the user has typed.
   if ((kind_ == 1 || !network_) && store_->HasAutoSignInCandidate()) StartWorker();
 }
 
@@ -141,11 +141,12 @@ void CUserLoginDlg::Handle(const DialogEvent& event) {
   if (event.event == "navigate") {
     OnNavigate(event.value);
   } else if (event.event == "change" && event.element == "UserName") {
+    // The page has cleared its password box itself; sending the form back
+    // would race with what the user types next.
     if (event.fields) fields_ = *event.fields;
     fields_.password.clear();
     fields_.remembered = false;
     remembered_uid_.clear();
-    SendFields();
   } else if (event.event == "click") {
     OnClick(event);
   }

@@ -49,6 +49,7 @@ class DialogTest : public testing::AccountTest {
       code_ = dialog.DoModal();
       result_ = dialog.result();
     });
+    Post("page", "hello");
   }
 
   // The next call containing `text`, skipping others; "" after 20 s.
@@ -258,7 +259,9 @@ TEST_F(DialogTest, FormEvents) {
   Open(0, true);
   WaitCall(R"("remembered":true)");
   Post("UserName", "change", "", Form("someone", "", true));
-  EXPECT_NE(WaitCall(R"("UserName":"someone","strPassword":"","remembered":false)"), "");
+  // The remembered password no longer stands in, not even for its member.
+  Post("SignIn", "click", "", Form("reader", "", true));
+  EXPECT_NE(WaitCall(R"("id":3004)"), "");
   LoginFields fresh = Form("new one", "");
   fresh.new_user = true;
   Post("NewUser", "click", "", fresh);

@@ -76,4 +76,32 @@ SignInOutcome PageSignIn::SignInNamedUser(std::string_view uid, const SignInCont
   return Outcome(accounts::SignInNamedUser(Environment(context), uid, Server(context)));
 }
 
+std::optional<SignInOutcome> PageSignIn::ChangeUser(std::string_view current_uid,
+                                                    const SignInContext& context) {
+  auto changed = accounts::ChangeUser(Environment(context), current_uid, Server(context));
+  if (!changed) return std::nullopt;
+  return Outcome(*changed);
+}
+
+void PageSignIn::StartTokenRefresh(const ShelfUser& user, const SignInContext& context,
+                                   std::function<bool()> movie_ready,
+                                   std::function<void(const SignInOutcome&)> refreshed,
+                                   std::function<void()> done) {
+  if (refresher_) return;
+  accounts::TokenRefresher::Hooks hooks;
+  hooks.movie_ready = std::move(movie_ready);
+  hooks.refreshed = [refreshed = std::move(refreshed)](const accounts::ShelfSignInResult& r) {
+    if (refreshed) refreshed(Outcome(r));
+  };
+  hooks.done = std::move(done);
+  refresher_ = std::make_unique<accounts::TokenRefresher>(accounts::SystemClock(), std::move(hooks));
+  refresher_->Start(user.uid, user.password, user.token, Server(context));
+}
+
+void PageSignIn::StartUsageReport(std::string_view uid, std::string_view version) {
+  if (usage_) return;
+  usage_ = std::make_unique<accounts::UsageReporter>(accounts::SystemClock());
+  usage_->Start(std::string(uid), std::string(version));
+}
+
 }  // namespace shelf

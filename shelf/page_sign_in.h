@@ -10,8 +10,10 @@
 #define VELLUM_SHELF_PAGE_SIGN_IN_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "accounts/shelf_account.h"
 #include "accounts/sign_in.h"
 #include "accounts/sign_in_page_service.h"
 #include "shelf/shelf_services.h"
@@ -31,11 +33,27 @@ class PageSignIn : public ShelfSignIn {
   SignInOutcome SignInByAddress(std::string_view address, const SignInContext& context) override;
   SignInOutcome SignInNamedUser(std::string_view uid, const SignInContext& context) override;
 
+  // The movie's change of user: the page (kind 0); the new user when another
+  // one signed in, std::nullopt when nothing changes.
+  std::optional<SignInOutcome> ChangeUser(std::string_view current_uid,
+                                          const SignInContext& context);
+
+  // The jobs the shelf window starts: the token refresh after a local
+  // sign-in (once per run; `refreshed` and `done` are called on its thread)
+  // and the usage report. Both end when this object is destroyed.
+  void StartTokenRefresh(const ShelfUser& user, const SignInContext& context,
+                         std::function<bool()> movie_ready,
+                         std::function<void(const SignInOutcome&)> refreshed,
+                         std::function<void()> done);
+  void StartUsageReport(std::string_view uid, std::string_view version);
+
  private:
   accounts::SignInEnvironment Environment(const SignInContext& context) const;
 
   accounts::SignInPageService* pages_;
   std::function<void(const std::string&)> show_;
+  std::unique_ptr<accounts::TokenRefresher> refresher_;
+  std::unique_ptr<accounts::UsageReporter> usage_;
 };
 
 // Prints `address` and opens it: a Chromium application window when Chromium

@@ -86,7 +86,7 @@ const char kTellParent[] =
 
 const char kOtherForm[] =
     "<h1>Members of other servers</h1>"
-    "<form id=\"OtherForm\" method=\"get\" action=\"/OrtherLogin.aspx\">"
+    "<form id=\"OtherForm\" method=\"post\" action=\"/OrtherLogin.aspx\">"
     "<input type=\"hidden\" name=\"do\" value=\"login\">"
     "<label>User ID <input id=\"OtherUid\" name=\"uid\"></label>"
     "<label>Password <input id=\"OtherPwd\" name=\"pwd\" type=\"password\"></label>"
@@ -101,7 +101,7 @@ std::string OtherPage(const std::string& title, const std::string& body) {
 void OtherLogin(StoreState& state, AccountBook& accounts, const httplib::Request& req,
                 httplib::Response& res) {
   std::string action = Param(req, "do");
-  state.Log("GET " + req.path + " do=" + action);
+  state.Log(req.method + " " + req.path + " do=" + action);
   if (action == "exit") return res.set_content(OtherPage("Goodbye", "<p>Goodbye.</p>"), kHtml);
   if (action != "login") return res.set_content(OtherPage("Other servers", kOtherForm), kHtml);
   auto member = accounts.Check(Param(req, "uid"), Param(req, "pwd"));
@@ -140,10 +140,11 @@ void AddAccountRoutes(httplib::Server& server, StoreState& state, AccountBook& a
   server.Get("/login/FindPassword.aspx", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(Page("Forgotten password", "<p>Ask the store.</p>"), kHtml);
   });
-  server.Get("/OrtherLogin.aspx", [&state, &accounts](const httplib::Request& req,
-                                                      httplib::Response& res) {
+  auto other = [&state, &accounts](const httplib::Request& req, httplib::Response& res) {
     OtherLogin(state, accounts, req, res);
-  });
+  };
+  server.Get("/OrtherLogin.aspx", other);
+  server.Post("/OrtherLogin.aspx", other);
   server.Post("/webvellum/clientfunc/clientupdate/GetClientDataLog.aspx",
               [&state, &accounts](const httplib::Request& req, httplib::Response& res) {
                 state.Log("POST " + req.path);

@@ -5,7 +5,7 @@
 //   GET /login/register.aspx, /login/FindPassword.aspx  the registration and
 //       password-recovery pages (placeholders)
 //   GET /OrtherLogin.aspx?do=logout  the other-server login page; its form
-//       (do=login) ends at a "vellums://dologon/..." address; do=exit leaves
+//       (POST do=login) ends at a "vellums://dologon/..." address; do=exit leaves
 //   POST /webvellum/clientfunc/clientupdate/GetClientDataLog.aspx  usage reports
 // and the routes a test steers them with:
 //   GET /control/member?uid=&pwd=[&nid=&hires=&email=&img=&points=&balance=&books=]

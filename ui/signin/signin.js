@@ -94,6 +94,7 @@ const calls = {
     $("bAutoLogin").checked = c.bAutoLogin;
     $("OldUser").checked = c.OldUser;
     $("NewUser").checked = c.NewUser;
+    document.body.dataset.ready = "1";
   },
   busy(c) { setBusy(c.value); },
   message(c) {

@@ -89,6 +89,7 @@ async function main() {
         { VELLUM_HOME: home, LANG: "en_US.UTF-8", LC_ALL: "", LC_MESSAGES: "", ...env }, /^page /);
       const page = await browser.newPage();
       await page.goto(line.slice(5));
+      await page.waitForSelector("body[data-ready]");
       return { page, host: child };
     }
     async function outcome(host, page) {
