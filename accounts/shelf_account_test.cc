@@ -164,10 +164,14 @@ TEST_F(ShelfAccountTest, NamedUserNeedsATokenTheStoreStillTakes) {
   EXPECT_NE(out.info_document.find("<name>reader</name><NID>Demo Reader</NID>"),
             std::string::npos);
 
-  Control("/control/expire-tokens");
-  ShelfSignInResult asked = SignInNamedUser(env, "reader", Server());
-  EXPECT_EQ(page.shown(), 1);
-  EXPECT_EQ(asked.result, kSignedInLocally);  // the page signs the remembered member in
+  // Without a token the store takes, the page signs the user in.
+  AddStoreMember("newcomer", "pw3");
+  ScriptedPage asking(&pages_);
+  SignInEnvironment ask_env = Environment(&asking, "newcomer", "pw3");
+  ShelfSignInResult asked = SignInNamedUser(ask_env, "newcomer", Server());
+  EXPECT_EQ(asking.shown(), 1);
+  EXPECT_EQ(asked.result, kSignedInAtServer);
+  EXPECT_EQ(asked.uid, "newcomer");
 }
 
 TEST_F(ShelfAccountTest, ChangeOfUser) {

@@ -19,10 +19,13 @@ int SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
   int code = kDialogCancel;
   int result = kSignInCancelled;
   {
-    CUserLoginDlg dialog(kind, std::string(initial_uid), store, channel, env.dialog);
+    CUserLoginDlg::Options options = env.dialog;
+    if (env.show_page) {
+      std::string page = std::string(kSignInPagePath) + "?session=" + channel->session();
+      options.show_page = [show = env.show_page, page] { show(page); };
+    }
+    CUserLoginDlg dialog(kind, std::string(initial_uid), store, channel, std::move(options));
     env.pages->Attach(channel);
-    if (env.show_page)
-      env.show_page(std::string(kSignInPagePath) + "?session=" + channel->session());
     code = dialog.DoModal();
     result = dialog.result();
   }

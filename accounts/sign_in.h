@@ -39,7 +39,8 @@ struct SignInEnvironment {
   // sign-in page command. REQUIRES: outlives the call.
   SignInPageService* pages = nullptr;
   // Shows the page whose address (path and query, below the command server)
-  // is given: opens a browser window on it and prints it.
+  // is given: opens a browser window on it and prints it. Not called when an
+  // automatic sign-in succeeds by itself.
   std::function<void(const std::string& page)> show_page;
   CUserLoginDlg::Options dialog;
   std::string member_file;  // MemberFilePath() when empty

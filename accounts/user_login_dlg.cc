@@ -87,6 +87,10 @@ int CUserLoginDlg::DoModal() {
       Handle(*event);
       continue;
     }
+    if (options_.keep_running && !options_.keep_running()) {
+      EndDialog(kDialogCancel);
+      break;
+    }
     // A page that stopped asking for calls has been closed by the user.
     if (!channel_->PageEverConnected()) continue;
     bool gone = std::chrono::steady_clock::now() > gone_deadline
@@ -118,7 +122,14 @@ void CUserLoginDlg::OnInitDialog() {
   }
   // The page gets the form when it says hello, so that a late copy never
   // overwrites what the user has typed.
-  if ((kind_ == 1 || !network_) && store_->HasAutoSignInCandidate()) StartWorker();
+  if ((kind_ == 1 || !network_) && store_->HasAutoSignInCandidate() && StartWorker()) return;
+  ShowPage();
+}
+
+void CUserLoginDlg::ShowPage() {
+  if (shown_ || ended_) return;
+  shown_ = true;
+  if (options_.show_page) options_.show_page();
 }
 
 void CUserLoginDlg::Handle(const DialogEvent& event) {
@@ -222,6 +233,7 @@ bool CUserLoginDlg::StartWorker() {
     }).detach();
   } catch (const std::system_error&) {
     channel_->busy = false;
+    ShowPage();
     ShowMessage(kMsgSignInFailed, false);
     SendFields();
     return false;
@@ -233,6 +245,8 @@ bool CUserLoginDlg::StartWorker() {
 void CUserLoginDlg::OnWorkerResult(int code) {
   channel_->busy = false;
   channel_->Call(R"({"call":"busy","value":false})");
+  // An automatic sign-in that failed needs the user after all.
+  if (code != -1 && code != 0) ShowPage();
   if (code == -1) {
     result_ = kSignedInLocally;
     EndDialog(kDialogOk);

@@ -44,6 +44,12 @@ class CUserLoginDlg {
     // Opens an address in the user's browser (the registration page).
     std::function<void(const std::string&)> open_address;
     platform::UserLanguage language = platform::UserLanguage::kEnglish;
+    // Shows the page. Called once, and only when the user is needed: not
+    // while an automatic sign-in may still end the dialog by itself.
+    std::function<void()> show_page;
+    // Asked about every quarter second on the dialog's thread; false ends
+    // the dialog as cancelled (the program is shutting down).
+    std::function<bool()> keep_running;
     // The page counts as closed when it has not asked for calls for this long.
     std::chrono::milliseconds page_timeout{60000};
     // ... or for this long after it said it was going away.
@@ -80,6 +86,7 @@ class CUserLoginDlg {
   bool StartWorker();
   void OpenRegistration();
   void EndDialog(int code);
+  void ShowPage();
 
   // Calls to the page.
   void SendFields();
@@ -103,6 +110,7 @@ class CUserLoginDlg {
   bool asking_retry_ = false;   // message 3002 waits for its answer
   int result_ = kSignInCancelled;
   bool ended_ = false;
+  bool shown_ = false;
   int end_code_ = kDialogCancel;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/sign_in_page_service.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
@@ -11,7 +12,9 @@
 #include "platform/prompt.h"
 #include "shelf/command_line.h"
 #include "shelf/console_shelf_window.h"
+#include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
+#include "shelf/sign_in_commands.h"
 
 namespace {
 
@@ -43,12 +46,18 @@ int main(int argc, char** argv) {
   platform::MessageLoop loop(queue.get());
   platform::TerminalPrompter prompter;
   shelf::ConsoleShelfWindow window(&loop);
+  // Signing in goes through the sign-in page, served by the command server.
+  accounts::SignInPageService sign_in_pages;
+  shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get());
+  shelf::SignInCommands commands(&sign_in_pages, nullptr);
 
   shelf::ShelfDependencies dependencies;
   dependencies.loop = &loop;
   dependencies.prompter = &prompter;
   dependencies.window = &window;
   dependencies.open_address = platform::OpenAddressWithDesktop;
+  dependencies.sign_in = &sign_in;
+  dependencies.commands = &commands;
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
   // A running shelf ends through its loop, so it shuts down cleanly.

@@ -40,10 +40,17 @@ void ShowPageInBrowser(const std::string& address) {
 }
 
 PageSignIn::PageSignIn(accounts::SignInPageService* pages,
-                       std::function<void(const std::string&)> show)
-    : pages_(pages), show_(show ? std::move(show) : ShowPageInBrowser) {}
+                       std::function<void(const std::string&)> show,
+                       platform::MessageQueue* queue)
+    : pages_(pages), show_(show ? std::move(show) : ShowPageInBrowser), queue_(queue) {}
 
-accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context) const {
+void PageSignIn::ReleaseHeldMessages() {
+  for (const platform::ThreadMessage& message : held_)
+    platform::PostToThread(platform::CurrentThreadId(), message);
+  held_.clear();
+}
+
+accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context) {
   accounts::SignInEnvironment env;
   env.pages = pages_;
   std::string origin = "http://127.0.0.1:" + std::to_string(context.port);
@@ -52,6 +59,16 @@ accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context
   env.dialog.open_address = [](const std::string& address) {
     platform::OpenAddressWithDesktop(address);
   };
+  if (queue_) {
+    env.dialog.keep_running = [this] {
+      bool quit = false;
+      while (auto message = queue_->Get(0)) {
+        quit = quit || message->message == platform::kQuitMessage;
+        held_.push_back(*message);
+      }
+      return !quit;
+    };
+  }
   return env;
 }
 
@@ -63,8 +80,10 @@ std::optional<SignInOutcome> PageSignIn::RestoreLastUser(const SignInContext& co
 
 SignInOutcome PageSignIn::ShowSignInDialog(int kind, std::string_view initial_uid,
                                            const SignInContext& context) {
-  return Outcome(accounts::SignInWithPage(Environment(context), kind, initial_uid,
-                                          Server(context)));
+  SignInOutcome outcome = Outcome(
+      accounts::SignInWithPage(Environment(context), kind, initial_uid, Server(context)));
+  ReleaseHeldMessages();
+  return outcome;
 }
 
 SignInOutcome PageSignIn::SignInByAddress(std::string_view address,
@@ -73,12 +92,16 @@ SignInOutcome PageSignIn::SignInByAddress(std::string_view address,
 }
 
 SignInOutcome PageSignIn::SignInNamedUser(std::string_view uid, const SignInContext& context) {
-  return Outcome(accounts::SignInNamedUser(Environment(context), uid, Server(context)));
+  SignInOutcome outcome =
+      Outcome(accounts::SignInNamedUser(Environment(context), uid, Server(context)));
+  ReleaseHeldMessages();
+  return outcome;
 }
 
 std::optional<SignInOutcome> PageSignIn::ChangeUser(std::string_view current_uid,
                                                     const SignInContext& context) {
   auto changed = accounts::ChangeUser(Environment(context), current_uid, Server(context));
+  ReleaseHeldMessages();
   if (!changed) return std::nullopt;
   return Outcome(*changed);
 }

@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "accounts/shelf_account.h"
 #include "accounts/sign_in.h"
 #include "accounts/sign_in_page_service.h"
+#include "platform/thread_message.h"
 #include "shelf/shelf_services.h"
 
 namespace shelf {
@@ -23,9 +25,12 @@ namespace shelf {
 class PageSignIn : public ShelfSignIn {
  public:
   // `show` opens a full page address ("http://127.0.0.1:<port>/..."); empty:
-  // ShowPageInBrowser.
+  // ShowPageInBrowser. While the page is open the messages of `queue` (the
+  // main thread's, may be null) are held back and posted again afterwards; a
+  // quit message cancels the page first.
   explicit PageSignIn(accounts::SignInPageService* pages,
-                      std::function<void(const std::string&)> show = {});
+                      std::function<void(const std::string&)> show = {},
+                      platform::MessageQueue* queue = nullptr);
 
   std::optional<SignInOutcome> RestoreLastUser(const SignInContext& context) override;
   SignInOutcome ShowSignInDialog(int kind, std::string_view initial_uid,
@@ -48,10 +53,14 @@ class PageSignIn : public ShelfSignIn {
   void StartUsageReport(std::string_view uid, std::string_view version);
 
  private:
-  accounts::SignInEnvironment Environment(const SignInContext& context) const;
+  accounts::SignInEnvironment Environment(const SignInContext& context);
+  // Posts the messages held back while a page was open.
+  void ReleaseHeldMessages();
 
   accounts::SignInPageService* pages_;
   std::function<void(const std::string&)> show_;
+  platform::MessageQueue* queue_;
+  std::vector<platform::ThreadMessage> held_;
   std::unique_ptr<accounts::TokenRefresher> refresher_;
   std::unique_ptr<accounts::UsageReporter> usage_;
 };
