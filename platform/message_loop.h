@@ -37,6 +37,8 @@ class MessageLoop {
   // Ends the innermost running level once the current handler returns.
   void EndRun(int code);
 
+  // The id other threads and processes post to this loop's thread with.
+  uint32_t thread_id() const { return queue_->thread_id(); }
   bool quit_received() const { return quit_received_; }
   int depth() const { return depth_; }
 

@@ -59,7 +59,8 @@ ShelfApp::~ShelfApp() {
   deps_.loop->SetHandler(nullptr);
   bool first = first_instance();
   guard_.reset();
-  if (first && run_updater_on_exit_ && deps_.updater) deps_.updater->RunUpdateNow(install_directory_);
+  if (first && run_updater_on_exit_ && deps_.updater)
+    deps_.updater->RunUpdateNow(install_directory_);
 }
 
 void ShelfApp::Dispatch(const platform::ThreadMessage& message) {

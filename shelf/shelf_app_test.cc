@@ -15,6 +15,7 @@
 #include "common/instance_blocks.h"
 #include "common/settings.h"
 #include "platform/file_system.h"
+#include "platform/file_version.h"
 #include "platform/registry.h"
 #include "platform/single_instance_block.h"
 #include "platform/testing/scoped_home.h"
@@ -33,6 +34,8 @@ class PortHolder {
  public:
   explicit PortHolder(uint16_t port) : port_(port) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;  // earlier tests' connections may linger on the port
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -149,7 +152,7 @@ class ShelfAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // Each test process searches its own range of ports.
-    setenv("VELLUM_FIRST_PORT", std::to_string(20000 + getpid() % 4000 * 10).c_str(), 1);
+    setenv("VELLUM_FIRST_PORT", std::to_string(10000 + getpid() % 400 * 50).c_str(), 1);
     queue_ = platform::MessageQueue::Create();
     ASSERT_TRUE(queue_);
     loop_ = std::make_unique<platform::MessageLoop>(queue_.get());
@@ -223,6 +226,18 @@ TEST_F(ShelfAppTest, StartsTheServerSignsInAndRunsTheWindow) {
   EXPECT_EQ(app->port(), -1);
 }
 
+TEST_F(ShelfAppTest, ALaterStartThatCannotReachTheShelfSaysSo) {
+  auto running = platform::SingleInstanceBlock::CreateOrOpen(common::kShelfBlockName);
+  ASSERT_TRUE(running);
+  running->set_thread_id(1);  // a thread without a queue
+  auto app = MakeApp({"/Books"});
+  EXPECT_FALSE(app->first_instance());
+  EXPECT_EQ(app->InitInstance(), 1);
+  EXPECT_EQ(running->command_line(), "\"/opt/vellum/VelShelf\" /Books");
+  EXPECT_EQ(app->port(), -1);
+  EXPECT_EQ(window_->runs, 0);
+}
+
 TEST_F(ShelfAppTest, StartOptionsChooseHowTheUserSignsIn) {
   struct Case {
     std::string argument;
@@ -232,6 +247,7 @@ TEST_F(ShelfAppTest, StartOptionsChooseHowTheUserSignsIn) {
     std::vector<std::string> calls;
     int state;
     bool window_runs, quiet, read_only, password_kept;
+    bool imports = false;
   } cases[] = {
       {"/autorun", true, 1, {"restore"}, 2, true, true, false, true},
       {"/AUTORUN", false, 1, {"restore", "dialog 1 "}, 2, true, true, false, true},
@@ -240,7 +256,7 @@ TEST_F(ShelfAppTest, StartOptionsChooseHowTheUserSignsIn) {
       {"/onlyread", false, 2, {"restore", "dialog 1 "}, 2, true, false, true, true},
       {"/frmreader", true, 1, {"restore"}, 2, true, false, false, false},
       {"/FrmReader", false, 2, {"restore", "dialog 1 "}, 2, true, false, false, true},
-      {"/autorun now", true, 1, {"dialog 1 "}, 1, true, false, false, true},
+      {"/autorun now", true, 1, {"dialog 1 "}, 1, true, false, false, true, true},
       {"", true, -1, {"dialog 1 "}, 0, false, false, false, true},
   };
   for (const Case& c : cases) {
@@ -249,8 +265,9 @@ TEST_F(ShelfAppTest, StartOptionsChooseHowTheUserSignsIn) {
     if (c.restore_works) sign_in_.restored = Outcome(1, "Restored");
     sign_in_.dialog = Outcome(c.dialog_result);
     window_->runs = 0;
+    import_.runs.clear();
     std::vector<std::string> arguments;
-    if (!c.argument.empty()) arguments.push_back(c.argument);
+    if (!c.argument.empty()) arguments = SplitPaths(c.argument);
     auto app = MakeApp(arguments);
     EXPECT_EQ(app->InitInstance(), 0);
     EXPECT_EQ(sign_in_.calls, c.calls);
@@ -258,17 +275,18 @@ TEST_F(ShelfAppTest, StartOptionsChooseHowTheUserSignsIn) {
     EXPECT_EQ(window_->runs, c.window_runs ? 1 : 0);
     EXPECT_EQ(app->quiet_start(), c.quiet);
     EXPECT_EQ(app->read_only_mode(), c.read_only);
-    if (c.window_runs) EXPECT_EQ(app->user().password.empty(), !c.password_kept);
-    if (c.restore_works && !c.calls.empty() && c.calls[0] == "restore")
+    if (c.window_runs) {
+      EXPECT_EQ(app->user().password.empty(), !c.password_kept);
+    }
+    if (c.restore_works && !c.calls.empty() && c.calls[0] == "restore") {
       EXPECT_GT(sign_in_.port, 0) << "the document needs the server's port";
-    EXPECT_TRUE(import_.runs.empty());
+    }
+    EXPECT_EQ(import_.runs.size(), c.imports ? 1u : 0u) << "the pieces of other lines are paths";
     app->ExitInstance();
   }
 }
 
 TEST_F(ShelfAppTest, ExitEndsBeforeTheServerStartsButAfterTheCleanUps) {
-  std::string staged = home_.path() + "Updater/KesUpdate.dll";
-  WriteTestFile(staged, "no version information");
   auto app = MakeApp({"Exit"});
   EXPECT_EQ(app->InitInstance(), 0);
   EXPECT_EQ(app->port(), -1);

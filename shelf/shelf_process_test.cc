@@ -39,7 +39,7 @@ constexpr int kEndMs = 20000;
 class ShelfProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    first_port_ = 21000 + getpid() % 4000 * 10;
+    first_port_ = 10000 + getpid() % 400 * 50;
     setenv("VELLUM_FIRST_PORT", std::to_string(first_port_).c_str(), 1);
     RememberMember();
   }
@@ -192,6 +192,8 @@ TEST_F(ShelfProcessTest, SeparateHomesRunSeparateShelves) {
 
 TEST_F(ShelfProcessTest, ATakenPortEndsWithTheFirewallMessage) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;  // earlier tests' connections may linger on the port
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(first_port_));

@@ -34,7 +34,8 @@ StoreAddressRequest ParseStoreAddressLine(std::string_view line) {
   size_t uid = line.find("uid=");
   if (uid != std::string_view::npos) {
     size_t end = line.find('&', uid + 4);
-    if (end != std::string_view::npos) request.uid = std::string(line.substr(uid + 4, end - uid - 4));
+    if (end != std::string_view::npos)
+      request.uid = std::string(line.substr(uid + 4, end - uid - 4));
   }
   size_t start = 0;
   while (start <= line.size()) {

@@ -12,7 +12,8 @@ TEST(StoreAddressTest, ASignInAddressIsAllThatCounts) {
                             "vellums://store.example/dl?uid=x&id=2");
   ASSERT_TRUE(r.sign_in_address);
   EXPECT_EQ(*r.sign_in_address,
-            "http://store.example:8700/login.aspx?uid=bob&key=1 vellums://store.example/dl?uid=x&id=2");
+            "http://store.example:8700/login.aspx?uid=bob&key=1 "
+            "vellums://store.example/dl?uid=x&id=2");
   EXPECT_TRUE(r.download_addresses.empty());
   EXPECT_EQ(r.uid, "");
 }

@@ -121,8 +121,10 @@ std::optional<FileVersion> VersionFromFile(const std::string& path) {
     for (size_t i = 0; i < table.size(); i += shentsize) {
       const unsigned char* s = table.data() + i;
       if (Load32(s + 4, big) != SHT_NOTE) continue;
-      areas.push_back(wide ? NoteArea{Load64(s + 24, big), Load64(s + 32, big), Load64(s + 48, big)}
-                           : NoteArea{Load32(s + 16, big), Load32(s + 20, big), Load32(s + 32, big)});
+      areas.push_back(wide ? NoteArea{Load64(s + 24, big), Load64(s + 32, big),
+                                      Load64(s + 48, big)}
+                           : NoteArea{Load32(s + 16, big), Load32(s + 20, big),
+                                      Load32(s + 32, big)});
     }
   }
   if (areas.empty() && phnum > 0 && phnum <= kMaxHeaders && phentsize >= (wide ? 56 : 32)) {
@@ -130,8 +132,10 @@ std::optional<FileVersion> VersionFromFile(const std::string& path) {
     for (size_t i = 0; i < table.size(); i += phentsize) {
       const unsigned char* p = table.data() + i;
       if (Load32(p, big) != PT_NOTE) continue;
-      areas.push_back(wide ? NoteArea{Load64(p + 8, big), Load64(p + 32, big), Load64(p + 48, big)}
-                           : NoteArea{Load32(p + 4, big), Load32(p + 16, big), Load32(p + 28, big)});
+      areas.push_back(wide ? NoteArea{Load64(p + 8, big), Load64(p + 32, big),
+                                      Load64(p + 48, big)}
+                           : NoteArea{Load32(p + 4, big), Load32(p + 16, big),
+                                      Load32(p + 28, big)});
     }
   }
   for (const NoteArea& area : areas) {

@@ -38,7 +38,8 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     bool replaced = false;
-    for (const std::string& change : changes) replaced = replaced || NameOf(change) == NameOf(entry);
+    for (const std::string& change : changes)
+      replaced = replaced || NameOf(change) == NameOf(entry);
     if (!replaced) merged.push_back(std::move(entry));
   }
   merged.insert(merged.end(), changes.begin(), changes.end());
