@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The sign-in page in a real browser: Debian's Chromium, headless, driven by
-// Playwright, against the real command server and dialog (sign_in_page_host)
-// and the test store. Each case signs in (or not) through the page and checks
-// the result and the member file the program wrote.
+// Playwright, against the real command server and dialog (sign_in_page_host,
+// then VelShelf itself) and the test store. Each case signs in (or not)
+// through the page and checks the result and the member file written.
 //
 // Run by ctest with VELLUM_BUILD_DIR set; needs `npm ci` (scripts/setup).
 import { spawn } from "node:child_process";
@@ -88,6 +88,9 @@ async function main() {
       const { child, line } = await start(join(build, "bin", "sign_in_page_host"), args,
         { VELLUM_HOME: home, LANG: "en_US.UTF-8", LC_ALL: "", LC_MESSAGES: "", ...env }, /^page /);
       const page = await browser.newPage();
+      // Generous: the program runs under the sanitizers on a shared machine,
+      // and remembering a password takes a deliberately slow hash.
+      page.setDefaultTimeout(120000);
       await page.goto(line.slice(5));
       await page.waitForSelector("body[data-ready]");
       return { page, host: child };
@@ -142,6 +145,7 @@ async function main() {
         all.filter((i) => i.tagName === "IMG" ? !(i.complete && i.naturalWidth > 0) : false).map((i) => i.src));
       assert.deepEqual(broken.filter((s) => !s.includes("loading")), []);
       // Changing the user ID clears the password.
+      await page.waitForSelector("#UserName", { state: "visible" });
       await page.fill("#UserName", "someone");
       await page.dispatchEvent("#UserName", "change");
       await page.waitForFunction(() => document.getElementById("strPassword").value === "");
@@ -164,6 +168,36 @@ async function main() {
       const r = await outcome(host, page);
       assert.equal(r.result, "1");
       assert.equal(r.token, "yes");
+    }
+    // 5. VelShelf itself: a plain start asks through the page, then runs
+    // the shelf as the member who signed in.
+    {
+      const shelfHome = mkdtempSync(join(tmpdir(), "vellum-shelf-test-"));
+      try {
+        cpSync(join(build, "bin", "ui"), join(shelfHome, "ui"), { recursive: true });
+        mkdirSync(join(shelfHome, "Data"));
+        writeFileSync(join(shelfHome, "Data", "Profile.ini"),
+          `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
+        const { child: shelf, line } = await start(join(build, "bin", "VelShelf"), [],
+          { VELLUM_HOME: shelfHome, LANG: "en_US.UTF-8", LC_ALL: "", PATH: "/nonexistent",
+            VELLUM_FIRST_PORT: String(30000 + (process.pid % 2000) * 10) },
+          /^Sign in at /);
+        const page = await browser.newPage();
+        page.setDefaultTimeout(120000);
+        await page.goto(line.slice("Sign in at ".length));
+        await page.waitForSelector("body[data-ready]");
+        await page.fill("#UserName", "reader");
+        await page.fill("#strPassword", "vellum");
+        await page.click("#SignIn");
+        await page.waitForSelector("#EndedText[data-result='1']");
+        await shelf.next(/^http:\/\/127\.0\.0\.1:\d+\//);
+        await page.close();
+        shelf.kill("SIGTERM");
+        const code = await new Promise((resolve) => shelf.on("exit", (c) => resolve(c)));
+        assert.equal(code, 0);
+      } finally {
+        rmSync(shelfHome, { recursive: true, force: true });
+      }
     }
     console.log("sign-in page: all cases passed");
   } finally {
