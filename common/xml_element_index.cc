@@ -13,27 +13,20 @@ void ElementIndex::Reset(size_t capacity) {
   (*this)[0] = ElementRecord{};
 }
 
-uint32_t ElementIndex::Append() {
-  if (size_ == capacity_) Reserve(capacity_ + std::max<size_t>(capacity_ / 2, 1));
-  uint32_t number = static_cast<uint32_t>(size_++);
-  (*this)[number] = ElementRecord{};
-  return number;
-}
-
 void ElementIndex::Reserve(size_t capacity) {
   if (capacity <= capacity_) return;
   // Widen a short last block first.
   size_t last_filled = capacity_ % kBlockSize;
   if (last_filled != 0) {
     size_t wanted = std::min<size_t>(kBlockSize, capacity - (capacity_ - last_filled));
-    auto wider = std::make_unique<ElementRecord[]>(wanted);
+    auto wider = std::make_unique_for_overwrite<ElementRecord[]>(wanted);
     std::copy_n(blocks_.back().get(), last_filled, wider.get());
     blocks_.back() = std::move(wider);
     capacity_ += wanted - last_filled;
   }
   while (capacity_ < capacity) {
     size_t wanted = std::min<size_t>(kBlockSize, capacity - capacity_);
-    blocks_.push_back(std::make_unique<ElementRecord[]>(wanted));
+    blocks_.push_back(std::make_unique_for_overwrite<ElementRecord[]>(wanted));
     capacity_ += wanted;
   }
 }

@@ -6,6 +6,7 @@
 #ifndef VELLUM_COMMON_XML_ELEMENT_INDEX_H_
 #define VELLUM_COMMON_XML_ELEMENT_INDEX_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,15 +19,15 @@ namespace common::xml {
 // Children form a list through next_sibling; the first child's prev_sibling
 // points to the last child, so that appending is constant time.
 struct ElementRecord {
-  uint32_t start = 0;
-  uint32_t length = 0;
-  uint32_t start_tag_length = 0;
-  uint32_t end_tag_length = 0;  // 0 for an empty-element tag or an unended element
-  uint32_t parent = 0;
-  uint32_t first_child = 0;
-  uint32_t next_sibling = 0;
-  uint32_t prev_sibling = 0;
-  bool empty_element_tag = false;  // written as "<name/>"
+  uint32_t start;
+  uint32_t length;
+  uint32_t start_tag_length;
+  uint32_t end_tag_length;  // 0 for an empty-element tag or an unended element
+  uint32_t parent;
+  uint32_t first_child;
+  uint32_t next_sibling;
+  uint32_t prev_sibling;
+  bool empty_element_tag;  // written as "<name/>"
 
   uint32_t end() const { return start + length; }
   uint32_t content_begin() const { return start + start_tag_length; }
@@ -42,8 +43,11 @@ class ElementIndex {
   // `capacity` records in all.
   void Reset(size_t capacity);
 
-  // Appends a zeroed record and returns its number.
-  uint32_t Append();
+  // Appends a record and returns its number; the caller fills it in.
+  uint32_t Append() {
+    if (size_ == capacity_) Reserve(capacity_ + std::max<size_t>(capacity_ / 2, 1));
+    return static_cast<uint32_t>(size_++);
+  }
 
   size_t size() const { return size_; }
   ElementRecord& operator[](uint32_t i) { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }

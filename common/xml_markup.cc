@@ -2,36 +2,11 @@
 #include "common/xml_markup.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
 namespace common::xml {
 namespace {
-
-// Byte classes, looked up once per byte on the parser's hot paths.
-enum : unsigned char {
-  kNameStart = 1,  // may start a tag name
-  kNameChar = 2,   // may continue a tag name
-  kTagStop = 4,    // ends the scan for the ">" of a start tag: ">", quotes
-};
-
-constexpr std::array<unsigned char, 256> MakeClasses() {
-  std::array<unsigned char, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (letter || c == ':' || c == '_' || c >= 0x80) classes[c] |= kNameStart;
-    bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    bool stop = c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' || c == '!';
-    if (!space && !stop) classes[c] |= kNameChar;
-    if (c == '>' || c == '"' || c == '\'') classes[c] |= kTagStop;
-  }
-  return classes;
-}
-
-constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
-
-inline unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
 
 // Position of `needle` at or after `from`, or npos.
 inline size_t Find(std::string_view text, std::string_view needle, size_t from) {
@@ -59,33 +34,6 @@ Markup Delimited(std::string_view text, size_t from, std::string_view terminator
   size_t found = Find(text, terminator, from);
   if (found == std::string_view::npos) return Unterminated(text, what);
   return Markup{kind, found + terminator.size()};
-}
-
-Markup ScanStartTag(std::string_view text, size_t pos) {
-  const size_t n = text.size();
-  size_t name_end = pos + 1 + NameLength(text, pos + 1);
-  size_t p = name_end;
-  for (;;) {
-    while (p < n && !(ClassOf(text[p]) & kTagStop)) ++p;
-    if (p >= n) return Unterminated(text, "Element tag");
-    char c = text[p];
-    if (c == '>') break;
-    const void* close = memchr(text.data() + p + 1, c, n - p - 1);
-    if (!close) return Unterminated(text, "Element tag");
-    p = static_cast<size_t>(static_cast<const char*>(close) - text.data()) + 1;
-  }
-  bool empty = p > name_end && text[p - 1] == '/';
-  return Markup{empty ? MarkupKind::kEmptyElementTag : MarkupKind::kStartTag, p + 1, pos + 1,
-                name_end};
-}
-
-Markup ScanEndTag(std::string_view text, size_t pos) {
-  size_t name_begin = pos + 2;
-  size_t name_end = name_begin;
-  while (name_end < text.size() && (ClassOf(text[name_end]) & kNameChar)) ++name_end;
-  size_t close = text.find('>', name_end);
-  if (close == std::string_view::npos) return Unterminated(text, "Element end tag");
-  return Markup{MarkupKind::kEndTag, close + 1, name_begin, name_end};
 }
 
 Markup ScanDoctype(std::string_view text, size_t pos) {
@@ -182,22 +130,25 @@ size_t DecodeReference(std::string_view text, size_t amp, std::string* out) {
   return span;
 }
 
-template <size_t N>
-void AppendEscaped(std::string_view text, const char (&specials)[N], std::string* out) {
+// Appends `text` with every byte for which `special` is true replaced by its
+// entity.
+template <typename Special>
+void AppendEscaped(std::string_view text, Special special, std::string* out) {
   size_t from = 0;
-  for (;;) {
-    size_t at = text.find_first_of(specials, from);
-    out->append(text.substr(from, at == std::string_view::npos ? at : at - from));
-    if (at == std::string_view::npos) return;
-    switch (text[at]) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!special(c)) continue;
+    out->append(text.substr(from, i - from));
+    switch (c) {
       case '<': out->append("&lt;"); break;
       case '>': out->append("&gt;"); break;
       case '&': out->append("&amp;"); break;
       case '\'': out->append("&apos;"); break;
       default: out->append("&quot;"); break;
     }
-    from = at + 1;
+    from = i + 1;
   }
+  out->append(text.substr(from));
 }
 
 }  // namespace
@@ -207,16 +158,6 @@ bool IsSpaceOnly(std::string_view text) {
     if (!IsSpace(c)) return false;
   }
   return true;
-}
-
-bool IsNameStart(char c) { return ClassOf(c) & kNameStart; }
-bool IsNameChar(char c) { return ClassOf(c) & kNameChar; }
-
-size_t NameLength(std::string_view text, size_t pos) {
-  if (pos >= text.size() || !IsNameStart(text[pos])) return 0;
-  size_t end = pos + 1;
-  while (end < text.size() && IsNameChar(text[end])) ++end;
-  return end - pos;
 }
 
 bool IsXmlName(std::string_view name) {
@@ -261,11 +202,13 @@ void AppendDecoded(std::string_view text, std::string* out) {
 }
 
 void AppendEscapedData(std::string_view text, std::string* out) {
-  AppendEscaped(text, "<&>", out);
+  AppendEscaped(text, [](char c) { return c == '<' || c == '&' || c == '>'; }, out);
 }
 
 void AppendEscapedAttribute(std::string_view text, std::string* out) {
-  AppendEscaped(text, "<&>'\"", out);
+  AppendEscaped(
+      text, [](char c) { return c == '<' || c == '&' || c == '>' || c == '\'' || c == '"'; },
+      out);
 }
 
 }  // namespace common::xml

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/xml_text_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -80,24 +81,30 @@ std::optional<AttributeSpan> FindAttribute(std::string_view text, const ElementR
   return std::nullopt;
 }
 
-// The text of an element's content: entities replaced, nothing trimmed; with
-// comments, processing instructions or CDATA sections inside, the text runs
-// that are not white space only plus the CDATA contents as written.
-std::string ContentText(std::string_view content) {
+// The text of the content [begin, end) of a complete element: entities
+// replaced, nothing trimmed; with comments, processing instructions or CDATA
+// sections inside, the text runs that are not white space only plus the
+// CDATA contents as written. Markup is scanned in the whole text, as the
+// parser saw it, so that a construct cut off by the end tag reads the same.
+std::string ContentText(std::string_view text, size_t begin, size_t end) {
+  std::string_view content = text.substr(begin, end - begin);
   std::string out;
   bool markup = false;
   size_t run = 0;
   for (size_t lt = content.find('<'); lt != std::string_view::npos; lt = content.find('<', lt)) {
-    Markup m = xml::ScanMarkup(content, lt);
+    Markup m = xml::ScanMarkup(text, begin + lt);
     if (m.kind == MarkupKind::kIncorrect) {
-      lt = m.end;  // a "<" that starts nothing is text
+      ++lt;  // a "<" that starts nothing is text
       continue;
     }
     markup = true;
+    size_t markup_end = std::min(m.end, end) - begin;
     std::string_view piece = content.substr(run, lt - run);
     if (!xml::IsSpaceOnly(piece)) xml::AppendDecoded(piece, &out);
-    if (m.kind == MarkupKind::kCData) out.append(content.substr(lt + 9, m.end - 3 - (lt + 9)));
-    run = lt = m.end;
+    if (m.kind == MarkupKind::kCData && m.end <= end) {
+      out.append(content.substr(lt + 9, markup_end - 3 - (lt + 9)));
+    }
+    run = lt = markup_end;
   }
   if (!markup) {
     xml::AppendDecoded(content, &out);
@@ -112,46 +119,84 @@ std::string ContentText(std::string_view content) {
 
 // One pass over the text: tokens in, element records out. Open elements are
 // kept on an explicit stack, so nesting depth costs memory, never recursion.
+// While an element is open the stack holds its last child; the circular link
+// from its first child to its last is made when it ends.
 class XmlTextDocument::Parser {
  public:
-  explicit Parser(XmlTextDocument* doc) : doc_(*doc), text_(doc->text_) {}
+  explicit Parser(XmlTextDocument* doc) : doc_(*doc), text_(doc->text_) { open_.reserve(32); }
 
   bool Run() {
     const size_t n = text_.size();
+    const char* const s = text_.data();
     doc_.index_.Reset(n / 64 + 8);
     doc_.Record(0).length = static_cast<uint32_t>(n);
     size_t p = 0;
     while (p < n) {
-      const void* lt = memchr(text_.data() + p, '<', n - p);
-      if (!lt) break;
-      p = static_cast<size_t>(static_cast<const char*>(lt) - text_.data());
+      // Text between tags is mostly short: look at a few bytes before memchr.
+      if (s[p] != '<') {
+        size_t stop = std::min(n, p + 16);
+        while (++p < stop && s[p] != '<') {
+        }
+        if (p == stop) {
+          const void* lt = memchr(s + p, '<', n - p);
+          if (!lt) break;
+          p = static_cast<size_t>(static_cast<const char*>(lt) - s);
+        }
+      }
+      if (p + 1 < n && xml::IsNameStart(s[p + 1])) {
+        Markup m = xml::ScanStartTag(text_, p);
+        if (m.kind != MarkupKind::kUnterminated) {
+          AddElement(p, m);
+          p = m.end;
+          continue;
+        }
+      } else if (p + 1 < n && s[p + 1] == '/') {
+        // Most end tags close the innermost element: compare with its name
+        // instead of scanning the name first.
+        if (size_t end = EndOfInnermostEndTag(p); end != 0) {
+          Complete(p, end);
+          p = end;
+          continue;
+        }
+        Markup m = xml::ScanEndTag(text_, p);
+        if (m.kind != MarkupKind::kUnterminated) {
+          Close(p, m);
+          p = m.end;
+          continue;
+        }
+      }
       Markup m = xml::ScanMarkup(text_, p);
-      switch (m.kind) {
-        case MarkupKind::kStartTag: Open(p, m); break;
-        case MarkupKind::kEmptyElementTag: AddEmptyElement(p, m); break;
-        case MarkupKind::kEndTag: Close(p, m); break;
-        case MarkupKind::kIncorrect:
-          Fail([&] { return std::string("Incorrect ") + m.problem + " at offset " + Offset(p); });
-          break;
-        case MarkupKind::kUnterminated:
-          Fail([&] { return m.problem + std::string(" at offset ") + Offset(p) + " unterminated"; });
-          break;
-        default: break;
+      if (m.kind == MarkupKind::kIncorrect) {
+        Fail([&] { return std::string("Incorrect ") + m.problem + " at offset " + Offset(p); });
+      } else if (m.kind == MarkupKind::kUnterminated) {
+        Fail([&] { return m.problem + std::string(" at offset ") + Offset(p) + " unterminated"; });
       }
       p = m.end;
     }
     if (!open_.empty()) {
-      uint32_t innermost = open_.back();
+      const Open& innermost = open_.back();
       Fail([&] {
-        return "Element '" + std::string(doc_.NameOf(innermost)) + "' at offset " +
-               Offset(doc_.Record(innermost).start) + " not ended";
+        return "Element '" + std::string(NameOf(innermost)) + "' at offset " +
+               Offset(innermost.name - 1) + " not ended";
       });
       EndUnmatched(0);
     }
+    LinkLastChild(0, document_last_child_);
     return Finish();
   }
 
  private:
+  struct Open {
+    uint32_t element;
+    uint32_t name;  // offset of the tag name
+    uint32_t name_length;
+    uint32_t last_child;
+  };
+
+  std::string_view NameOf(const Open& open) const {
+    return text_.substr(open.name, open.name_length);
+  }
+
   // Keeps the first problem only; `message` builds its text.
   template <typename Message>
   void Fail(Message message) {
@@ -159,36 +204,56 @@ class XmlTextDocument::Parser {
     ill_formed_ = true;
   }
 
-  uint32_t NewElement(size_t pos, const Markup& m) {
-    uint32_t parent = open_.empty() ? 0 : open_.back();
-    uint32_t element = doc_.InsertRecord(parent, 0);
-    ElementRecord& record = doc_.Record(element);
-    record.start = static_cast<uint32_t>(pos);
-    record.start_tag_length = static_cast<uint32_t>(m.end - pos);
-    record.length = record.start_tag_length;
-    return element;
+  uint32_t& LastChildOfInnermost() {
+    return open_.empty() ? document_last_child_ : open_.back().last_child;
   }
 
-  void Open(size_t pos, const Markup& m) {
-    uint32_t element = NewElement(pos, m);
-    open_.push_back(element);
-    if (counting_names_) ++open_names_[doc_.NameOf(element)];
+  void AddElement(size_t pos, const Markup& m) {
+    const uint32_t parent = open_.empty() ? 0 : open_.back().element;
+    uint32_t& last = LastChildOfInnermost();
+    const uint32_t element = doc_.index_.Append();
+    const uint32_t start_tag_length = static_cast<uint32_t>(m.end - pos);
+    const bool empty = m.kind == MarkupKind::kEmptyElementTag;
+    doc_.Record(element) = ElementRecord{static_cast<uint32_t>(pos), start_tag_length,
+                                         start_tag_length, 0, parent, 0, 0, last, empty};
+    if (last == 0) {
+      doc_.Record(parent).first_child = element;
+    } else {
+      doc_.Record(last).next_sibling = element;
+    }
+    last = element;
+    if (empty) return;
+    open_.push_back(Open{element, static_cast<uint32_t>(m.name_begin),
+                         static_cast<uint32_t>(m.name_end - m.name_begin), 0});
+    if (counting_names_) ++open_names_[NameOf(open_.back())];
   }
 
-  void AddEmptyElement(size_t pos, const Markup& m) {
-    doc_.Record(NewElement(pos, m)).empty_element_tag = true;
+  // One past the end tag at `pos` when it names the innermost open element
+  // (exactly what ScanEndTag and a name comparison would find); else 0.
+  size_t EndOfInnermostEndTag(size_t pos) const {
+    if (open_.empty()) return 0;
+    const Open& open = open_.back();
+    const char* s = text_.data();
+    const size_t after = pos + 2 + open.name_length;
+    if (after >= text_.size()) return 0;
+    for (uint32_t i = 0; i < open.name_length; ++i) {
+      if (s[pos + 2 + i] != s[open.name + i]) return 0;
+    }
+    if (xml::IsNameChar(s[after])) return 0;
+    size_t close = s[after] == '>' ? after : text_.find('>', after);
+    return close == std::string_view::npos ? 0 : close + 1;
   }
 
   void Close(size_t pos, const Markup& m) {
     std::string_view name = text_.substr(m.name_begin, m.name_end - m.name_begin);
-    if (!open_.empty() && doc_.HasName(open_.back(), name)) {
-      Complete(pos, m);
+    if (!open_.empty() && NameOf(open_.back()) == name) {
+      Complete(pos, m.end);
       return;
     }
     // A mismatch: from now on count the open elements by name, so that an
     // end tag matching none of them is found without walking the stack.
     if (!counting_names_) {
-      for (uint32_t element : open_) ++open_names_[doc_.NameOf(element)];
+      for (const Open& open : open_) ++open_names_[NameOf(open)];
       counting_names_ = true;
     }
     auto found = open_names_.find(name);
@@ -199,27 +264,33 @@ class XmlTextDocument::Parser {
       return;
     }
     size_t match = open_.size() - 1;
-    while (!doc_.HasName(open_[match], name)) --match;
-    uint32_t innermost = open_.back();
+    while (NameOf(open_[match]) != name) --match;
+    const Open& innermost = open_.back();
     Fail([&] {
       return "End tag '" + std::string(name) + "' at offset " + Offset(pos + 1) +
-             " does not match start tag '" + std::string(doc_.NameOf(innermost)) +
-             "' at offset " + Offset(doc_.Record(innermost).start);
+             " does not match start tag '" + std::string(NameOf(innermost)) + "' at offset " +
+             Offset(innermost.name - 1);
     });
     EndUnmatched(match + 1);
-    Complete(pos, m);
+    Complete(pos, m.end);
   }
 
-  // The innermost open element ends with the end tag at `pos`.
-  void Complete(size_t pos, const Markup& m) {
-    ElementRecord& record = doc_.Record(open_.back());
-    record.length = static_cast<uint32_t>(m.end - record.start);
-    record.end_tag_length = static_cast<uint32_t>(m.end - pos);
+  // The innermost open element ends with the end tag [pos, end).
+  void Complete(size_t pos, size_t end) {
+    const Open& open = open_.back();
+    ElementRecord& record = doc_.Record(open.element);
+    record.length = static_cast<uint32_t>(end - record.start);
+    record.end_tag_length = static_cast<uint32_t>(end - pos);
+    LinkLastChild(open.element, open.last_child);
     Pop();
   }
 
+  void LinkLastChild(uint32_t element, uint32_t last_child) {
+    if (last_child != 0) doc_.Record(doc_.Record(element).first_child).prev_sibling = last_child;
+  }
+
   void Pop() {
-    if (counting_names_) --open_names_[doc_.NameOf(open_.back())];
+    if (counting_names_) --open_names_[NameOf(open_.back())];
     open_.pop_back();
   }
 
@@ -227,14 +298,14 @@ class XmlTextDocument::Parser {
   // each become its following siblings, so they all end up, in text order,
   // among the children of the element that stays open (or of the document).
   // Each record moves at most once per parse: it lands under an element that
-  // is complete.
+  // ends now or under the document.
   void EndUnmatched(size_t from) {
-    uint32_t outer = from == 0 ? 0 : open_[from - 1];
+    const uint32_t outer = from == 0 ? 0 : open_[from - 1].element;
+    uint32_t& outer_last = from == 0 ? document_last_child_ : open_[from - 1].last_child;
     for (size_t i = from; i < open_.size(); ++i) {
-      uint32_t element = open_[i];
-      uint32_t first = doc_.Record(element).first_child;
+      const uint32_t element = open_[i].element;
+      const uint32_t first = doc_.Record(element).first_child;
       if (first == 0) continue;
-      uint32_t last = doc_.Record(first).prev_sibling;
       for (uint32_t kid = first; kid != 0; kid = doc_.Record(kid).next_sibling) {
         doc_.Record(kid).parent = outer;
       }
@@ -242,7 +313,7 @@ class XmlTextDocument::Parser {
       doc_.Record(element).first_child = 0;
       doc_.Record(element).next_sibling = first;
       doc_.Record(first).prev_sibling = element;
-      doc_.Record(doc_.Record(outer).first_child).prev_sibling = last;
+      outer_last = open_[i].last_child;
     }
     while (open_.size() > from) Pop();
   }
@@ -265,13 +336,15 @@ class XmlTextDocument::Parser {
 
   XmlTextDocument& doc_;
   std::string_view text_;
-  std::vector<uint32_t> open_;
+  std::vector<Open> open_;
+  uint32_t document_last_child_ = 0;
   std::unordered_map<std::string_view, uint32_t> open_names_;
   bool counting_names_ = false;
   bool ill_formed_ = false;
 };
 
-XmlTextDocument::XmlTextDocument() { index_.Reset(8); }
+// The index stays unallocated until a text is parsed or an element added.
+XmlTextDocument::XmlTextDocument() = default;
 
 bool XmlTextDocument::SetText(std::string_view text) {
   parent_ = main_ = child_ = 0;
@@ -299,6 +372,10 @@ bool XmlTextDocument::HasName(uint32_t element, std::string_view name) const {
   return NameOf(element) == name;
 }
 
+uint32_t XmlTextDocument::FirstChild(uint32_t element) const {
+  return index_.size() == 0 ? 0 : Record(element).first_child;
+}
+
 uint32_t XmlTextDocument::FindSibling(uint32_t first, std::string_view name) const {
   for (uint32_t e = first; e != 0; e = Record(e).next_sibling) {
     if (name.empty() || HasName(e, name)) return e;
@@ -307,7 +384,7 @@ uint32_t XmlTextDocument::FindSibling(uint32_t first, std::string_view name) con
 }
 
 bool XmlTextDocument::NextElement(std::string_view name) {
-  uint32_t first = main_ ? Record(main_).next_sibling : Record(parent_).first_child;
+  uint32_t first = main_ ? Record(main_).next_sibling : FirstChild(parent_);
   uint32_t found = FindSibling(first, name);
   if (found == 0) return false;
   main_ = found;
@@ -316,7 +393,7 @@ bool XmlTextDocument::NextElement(std::string_view name) {
 }
 
 bool XmlTextDocument::NextChildElement(std::string_view name) {
-  uint32_t main = main_ ? main_ : Record(parent_).first_child;
+  uint32_t main = main_ ? main_ : FirstChild(parent_);
   if (main == 0) return false;
   uint32_t first = main_ && child_ ? Record(child_).next_sibling : Record(main).first_child;
   uint32_t found = FindSibling(first, name);
@@ -348,8 +425,7 @@ std::string XmlTextDocument::DataOf(uint32_t element) const {
   if (element == 0) return {};
   const ElementRecord& record = Record(element);
   if (record.first_child != 0 || record.empty_element_tag) return {};
-  return ContentText(std::string_view(text_).substr(
-      record.content_begin(), record.content_end() - record.content_begin()));
+  return ContentText(text_, record.content_begin(), record.content_end());
 }
 
 std::string XmlTextDocument::Data() const { return DataOf(main_); }
@@ -368,25 +444,25 @@ std::string XmlTextDocument::Attribute(std::string_view name) const {
 
 bool XmlTextDocument::SetAttribute(std::string_view name, std::string_view value) {
   if (main_ == 0 || !xml::IsXmlName(name)) return false;
-  std::string quoted = "\"";
-  xml::AppendEscapedAttribute(value, &quoted);
-  quoted += '"';
   const ElementRecord& element = Record(main_);
   size_t pos, removed = 0;
-  std::string inserted;
+  std::string& inserted = edit_;
+  inserted.clear();
   if (auto span = FindAttribute(text_, element, name)) {
     if (span->has_value) {
       pos = span->replace_begin;
       removed = span->replace_end - span->replace_begin;
-      inserted = std::move(quoted);
     } else {
       pos = span->name_end;
-      inserted = "=" + quoted;
+      inserted += '=';
     }
   } else {
     pos = element.start + element.start_tag_length - (element.empty_element_tag ? 2 : 1);
-    inserted.append(" ").append(name).append("=").append(quoted);
+    inserted.append(" ").append(name).append("=");
   }
+  inserted += '"';
+  xml::AppendEscapedAttribute(value, &inserted);
+  inserted += '"';
   if (!FitsAfterEdit(removed, inserted.size())) return false;
   uint32_t moved = element.first_child ? element.first_child : NextAfterSubtree(main_);
   Splice(pos, removed, inserted, main_, moved);
@@ -396,31 +472,19 @@ bool XmlTextDocument::SetAttribute(std::string_view name, std::string_view value
 
 bool XmlTextDocument::AddElement(std::string_view name, std::string_view data) {
   if (!xml::IsXmlName(name)) return false;
-  std::string element;
-  element.append("<").append(name);
-  size_t start_tag_length, end_tag_length = 0;
-  if (data.empty()) {
-    element.append("/>");
-    start_tag_length = element.size();
-  } else {
-    element.append(">");
-    start_tag_length = element.size();
-    xml::AppendEscapedData(data, &element);
-    element.append("</").append(name).append(">");
-    end_tag_length = name.size() + 3;
-  }
-
+  if (index_.size() == 0) index_.Reset(8);
   const ElementRecord parent = Record(parent_);
   // An empty-element parent is opened: its "/" becomes ">", CR LF, the new
   // element with its CR LF, and the parent's end tag without its ">".
   const bool open_parent = parent_ != 0 && main_ == 0 && parent.empty_element_tag;
-  size_t pos, removed = 0, offset = 0;
-  std::string inserted;
+  size_t pos, removed = 0;
+  std::string& inserted = edit_;
+  inserted.clear();
   if (open_parent) {
     pos = parent.end() - 2;
     removed = 1;
-    inserted.append(">\r\n").append(element).append("\r\n</").append(NameOf(parent_));
-    offset = 3;
+    // "<p//>" would stay an empty-element tag as "<p/>": keep the tag open.
+    inserted.append(text_[pos - 1] == '/' ? " >\r\n" : ">\r\n");
   } else {
     pos = main_ ? Record(main_).end() : parent.content_end();
     // Go in front of the next markup when only white space leads to it.
@@ -430,24 +494,38 @@ bool XmlTextDocument::AddElement(std::string_view name, std::string_view data) {
     if (next < text_.size() && text_[next] == '<') pos = next;
     if (parent_ != 0 && parent.end_tag_length != 0 &&
         parent.content_begin() == parent.content_end()) {
-      inserted = "\r\n";  // "<p></p>" gets its child on a line of its own
-      offset = 2;
+      inserted.append("\r\n");  // "<p></p>" gets its child on a line of its own
     }
-    inserted.append(element).append("\r\n");
   }
+  const size_t offset = inserted.size();
+  inserted.append("<").append(name);
+  size_t start_tag_length, end_tag_length = 0;
+  if (data.empty()) {
+    inserted.append("/>");
+    start_tag_length = name.size() + 3;
+  } else {
+    inserted.append(">");
+    start_tag_length = name.size() + 2;
+    xml::AppendEscapedData(data, &inserted);
+    inserted.append("</").append(name).append(">");
+    end_tag_length = name.size() + 3;
+  }
+  const size_t length = inserted.size() - offset;
+  inserted.append("\r\n");
+  if (open_parent) inserted.append("</").append(NameOf(parent_));
   if (!FitsAfterEdit(removed, inserted.size())) return false;
 
   uint32_t added = InsertRecord(parent_, main_);
   Splice(pos, removed, inserted, parent_, NextAfterSubtree(added));
   if (open_parent) {
     ElementRecord& opened = Record(parent_);
-    opened.start_tag_length = static_cast<uint32_t>(pos - opened.start + 1);
+    opened.start_tag_length = static_cast<uint32_t>(pos - opened.start + offset - 2);
     opened.end_tag_length = static_cast<uint32_t>(NameOf(parent_).size() + 3);
     opened.empty_element_tag = false;
   }
   ElementRecord& record = Record(added);
   record.start = static_cast<uint32_t>(pos + offset);
-  record.length = static_cast<uint32_t>(element.size());
+  record.length = static_cast<uint32_t>(length);
   record.start_tag_length = static_cast<uint32_t>(start_tag_length);
   record.end_tag_length = static_cast<uint32_t>(end_tag_length);
   record.empty_element_tag = data.empty();
@@ -460,6 +538,7 @@ uint32_t XmlTextDocument::InsertRecord(uint32_t parent, uint32_t previous) {
   // Append() may move records of the last block: take references after it.
   uint32_t added = index_.Append();
   ElementRecord& record = Record(added);
+  record = ElementRecord{};
   record.parent = parent;
   ElementRecord& owner = Record(parent);
   if (owner.first_child == 0) {
@@ -509,6 +588,7 @@ bool XmlTextDocument::FitsAfterEdit(size_t removed, size_t inserted) const {
 }
 
 bool XmlTextDocument::TEST_IndexIsConsistent() const {
+  if (index_.size() == 0) return text_.empty();
   const ElementRecord& document = Record(0);
   if (document.start != 0 || document.length != text_.size()) return false;
   size_t visited = 0;

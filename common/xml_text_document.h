@@ -88,6 +88,8 @@ class XmlTextDocument : public XmlDocument {
 
   std::string_view NameOf(uint32_t element) const;
   bool HasName(uint32_t element, std::string_view name) const;
+  // 0 also before anything was parsed or added.
+  uint32_t FirstChild(uint32_t element) const;
   // The first of `first` and its following siblings named `name`, or 0.
   uint32_t FindSibling(uint32_t first, std::string_view name) const;
   std::string DataOf(uint32_t element) const;
@@ -110,6 +112,7 @@ class XmlTextDocument : public XmlDocument {
   uint32_t child_ = 0;
   std::string error_;
   size_t max_text_size_ = kMaxTextSize;
+  std::string edit_;  // the text of the edit under way, kept to reuse its buffer
 };
 
 }  // namespace common

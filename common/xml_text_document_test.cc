@@ -211,7 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DataCase{"<a>1 &lt; 2<!---->&amp;</a>", "1 < 2&"},
                     // A "<" that starts no markup is text (after a parse error).
                     DataCase{"<a>1 < 2</a>", "1 < 2"},
-                    DataCase{"<a> < <!--c--> </a>", " < "}));
+                    DataCase{"<a> < <!--c--> </a>", " < "},
+                    // Cut off by the end tag, as the parser saw them: text.
+                    DataCase{"<a>x<</a>", "x<"},
+                    DataCase{"<a>x<!-</a>", "x<!-"},
+                    DataCase{"<a><![CDA</a>", "<![CDA"}));
 
 TEST(XmlTextDocumentTest, ChildDataReadsTheChildPosition) {
   XmlTextDocument doc;
@@ -358,6 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"", false, "", "r", "", "<r/>\r\n"},
         WriteCase{"<r/>", true, "", "a", "x", "<r>\r\n<a>x</a>\r\n</r>"},
         WriteCase{"<r />", true, "", "a", "", "<r >\r\n<a/>\r\n</r>"},
+        WriteCase{"<r//>", true, "", "a", "", "<r/ >\r\n<a/>\r\n</r>"},
         WriteCase{"<r></r>", true, "", "a", "", "<r>\r\n<a/>\r\n</r>"},
         WriteCase{"<r>\r\n<a/>\r\n</r>", true, "", "b", "", "<r>\r\n<a/>\r\n<b/>\r\n</r>"},
         WriteCase{"<r>\r\n<a/>\r\n<c/>\r\n</r>", true, "a", "b", "2",

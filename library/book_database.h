@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// BookDatabase: the book variant of LibraryDatabase, with the operations on
+// book records, reading marks and the recycle bin. Same contract as
+// LibraryDatabase: throws common::CppSQLite3Exception, one thread.
+#ifndef VELLUM_LIBRARY_BOOK_DATABASE_H_
+#define VELLUM_LIBRARY_BOOK_DATABASE_H_
+
+#include <string>
+#include <string_view>
+
+#include "library/library_database.h"
+
+namespace library {
+
+class BookDatabase : public LibraryDatabase {
+ public:
+  explicit BookDatabase(std::string_view user_id) : LibraryDatabase(user_id) {}
+
+  // Removes the user's entry for the book and the user's reading record.
+  int DeleteEntry(const std::string& book_id) override;
+  // Puts a book into a catalogue: 0 when the catalogue is read-only (other
+  // than "velCustom"); otherwise a new entry, or the user's entry moved.
+  int AddEntry(const std::string& book_id, const std::string& catalogue) override;
+
+  int Register(const std::string& header_xml, const std::string& catalogue_id,
+               const std::string& catalogue_name);
+  int MarkRead(const std::string& book_id);
+  int DeleteBook(const std::string& book_id, const std::string& catalogue_id);
+  int Location(const std::string& book_id, std::string* location);
+  int AddLocation(const std::string& book_id, const std::string& path);
+  int EmptyRecycleBin(std::string* xml);
+
+ private:
+  // Removes the book from all four tables, for every user.
+  void DeleteCompletely(const std::string& book_id);
+};
+
+}  // namespace library
+
+#endif  // VELLUM_LIBRARY_BOOK_DATABASE_H_

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// The per-operation functions of library.h: each opens a handle, runs one
+// operation in one transaction and turns database errors into -1.
+#include "library/library.h"
+
+#include "library/book_database.h"
+#include "library/catalogue_database.h"
+#include "library/search_condition.h"
+#include "library/shelf_listing.h"
+
+namespace library {
+
+namespace {
+
+// Runs `operation` on a new handle of type `Handle` inside a write
+// transaction; a database error anywhere rolls everything back.
+template <typename Handle, typename Operation>
+int Write(const std::string& user, Operation operation, int on_error = -1) {
+  try {
+    Handle handle(user);
+    WriteTransaction transaction(handle.db());
+    const int result = operation(handle);
+    transaction.Commit();
+    return result;
+  } catch (const common::CppSQLite3Exception&) {
+    return on_error;
+  }
+}
+
+// Writes one page of the view that `make_view` builds for the handle's user.
+template <typename MakeView>
+int Listing(const std::string& user, int page_size, int page, std::string* xml,
+            MakeView make_view) {
+  if (page_size < 1 || page < 1) return -1;
+  try {
+    BookDatabase books(user);
+    const std::optional<ShelfView> view = make_view(books.user());
+    if (!view) return -1;
+    WriteListing(books.db(), books.path(), *view, page_size, page, xml);
+    return 1;
+  } catch (const common::CppSQLite3Exception&) {
+    return -1;
+  }
+}
+
+}  // namespace
+
+int RegisterBook(const std::string& user, const std::string& header_xml,
+                 const std::string& catalogue_id, const std::string& catalogue_name) {
+  return Write<BookDatabase>(user, [&](BookDatabase& books) {
+    return books.Register(header_xml, catalogue_id, catalogue_name);
+  });
+}
+
+int AddBookToCatalogue(const std::string& user, const std::string& book_id,
+                       const std::string& catalogue_id) {
+  return Write<BookDatabase>(
+      user, [&](BookDatabase& books) { return books.AddEntry(book_id, catalogue_id); });
+}
+
+int MarkBookRead(const std::string& user, const std::string& book_id) {
+  return Write<BookDatabase>(user, [&](BookDatabase& books) { return books.MarkRead(book_id); });
+}
+
+int DeleteBook(const std::string& user, const std::string& book_id,
+               const std::string& catalogue_id) {
+  return Write<BookDatabase>(
+      user, [&](BookDatabase& books) { return books.DeleteBook(book_id, catalogue_id); });
+}
+
+int BookLocation(const std::string& user, const std::string& book_id, std::string* location) {
+  location->clear();
+  try {
+    BookDatabase books(user);
+    return books.Location(book_id, location);
+  } catch (const common::CppSQLite3Exception&) {
+    return -1;
+  }
+}
+
+int AddBookLocation(const std::string& user, const std::string& book_id,
+                    const std::string& path) {
+  return Write<BookDatabase>(
+      user, [&](BookDatabase& books) { return books.AddLocation(book_id, path); });
+}
+
+int ListCatalogues(const std::string& user, const std::string& parent_id, bool recursive,
+                   std::string* xml) {
+  try {
+    CatalogueDatabase catalogues(user);
+    std::string text;
+    catalogues.List(parent_id, recursive, &text);
+    *xml = std::move(text);
+    return 0;
+  } catch (const common::CppSQLite3Exception&) {
+    return -2;
+  }
+}
+
+std::string CatalogueName(const std::string& user, const std::string& catalogue_id) {
+  try {
+    CatalogueDatabase catalogues(user);
+    return catalogues.Name(catalogue_id);
+  } catch (const common::CppSQLite3Exception&) {
+    return {};
+  }
+}
+
+int AddCatalogue(const std::string& user, std::string* id, const std::string& parent_id,
+                 const std::string& name, const std::string& readonly,
+                 const std::string& create_time) {
+  return Write<CatalogueDatabase>(user, [&](CatalogueDatabase& catalogues) {
+    return catalogues.Add(id, parent_id, name, readonly, create_time);
+  });
+}
+
+int RenameCatalogue(const std::string& user, const std::string& id, const std::string& name) {
+  return Write<CatalogueDatabase>(
+      user, [&](CatalogueDatabase& catalogues) { return catalogues.Rename(id, name); });
+}
+
+int ModifyCatalogue(const std::string& user, const std::string& id, const std::string& name,
+                    const std::string& parent_id, const std::string& create_time) {
+  return Write<CatalogueDatabase>(user, [&](CatalogueDatabase& catalogues) {
+    return catalogues.Modify(id, name, parent_id, create_time);
+  });
+}
+
+int MoveEntry(const std::string& user, const std::string& id, const std::string& parent_id) {
+  return Write<CatalogueDatabase>(
+      user, [&](CatalogueDatabase& catalogues) { return catalogues.AddEntry(id, parent_id); });
+}
+
+int ChangeCatalogue(const std::string& user, const std::string& id, const std::string& name,
+                    const std::string& parent_id) {
+  if (parent_id.empty()) return RenameCatalogue(user, id, name);
+  if (!name.empty()) return ModifyCatalogue(user, id, name, parent_id, {});
+  return MoveEntry(user, id, parent_id);
+}
+
+int DeleteCatalogue(const std::string& user, const std::string& id) {
+  return Write<CatalogueDatabase>(
+      user, [&](CatalogueDatabase& catalogues) { return catalogues.DeleteEntry(id); });
+}
+
+int RestoreFromRecycleBin(const std::string& user, const std::string& id) {
+  return Write<BookDatabase>(user, [&](BookDatabase& books) {
+    return id.empty() ? books.RestoreAll() : books.RestoreEntry(id);
+  });
+}
+
+int EmptyRecycleBin(const std::string& user, std::string* xml) {
+  std::string text;
+  const int result =
+      Write<BookDatabase>(user, [&](BookDatabase& books) { return books.EmptyRecycleBin(&text); });
+  if (result == 1) *xml = std::move(text);
+  return result;
+}
+
+int ListShelf(const std::string& user, const std::string& catalogue_id,
+              const std::string& language, int page_size, int page, std::string* xml) {
+  if (catalogue_id.empty()) return -1;
+  return Listing(user, page_size, page, xml, [&](const std::string& upper_user) {
+    return std::optional<ShelfView>(CatalogueView(upper_user, catalogue_id, language));
+  });
+}
+
+int SearchBooks(const std::string& user, const std::string& language,
+                const std::string& condition, const std::string& order, int page_size,
+                int page, std::string* xml) {
+  // A search is not limited to the user's books.
+  return Listing(user, page_size, page, xml,
+                 [&](const std::string&) { return SearchView(language, condition, order); });
+}
+
+std::optional<std::string> SimpleSearchCondition(const std::string& type,
+                                                 const std::string& content) {
+  if (!IsSearchColumn(type)) return std::nullopt;
+  std::string doubled;
+  for (char c : content) {
+    doubled += c;
+    if (c == '\'') doubled += '\'';
+  }
+  return type + " like '%" + doubled + "%'";
+}
+
+}  // namespace library

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "library/library_schema.h"
+
+#include <sqlite3.h>
+
+#include <iterator>
+
+namespace library {
+
+const char kCreateBookInfoTable[] =
+    "create TABLE bookinfo(id CHAR(32) NOT NULL, language VARCHAR(2) NOT NULL,seriestitle "
+    "VARCHAR(20) NOT NULL,title VARCHAR(20) NOT NULL,volume INTEGER,author VARCHAR(10) ,country "
+    "VARCHAR(20),issuer VARCHAR(20) ,translator VARCHAR(10) ,copyright VARCHAR(20) ,keywords "
+    "VARCHAR(50) ,description VARCHAR(200)  ,PRIMARY KEY(id, language));";
+
+const char kCreateVellumTable[] =
+    "create TABLE vellum(id char(32) primary key, version char(4), defaultlang varchar(2), "
+    "location varchar(500));";
+
+const char kCreateVellumsTable[] =
+    "create TABLE vellums(uid char(200) NOT NULL, id char(32) NOT NULL, type int NOT NULL, "
+    "parentid char(32), name char(20), readonly char(5) NOT NULL DEFAULT 'True', isdeleted int "
+    "NOT NULL DEFAULT 0, createTime char(20), PRIMARY KEY(uid, id)); create index itype on "
+    "vellums(type);create index iparentid on vellums(parentid);create index iisdeleted on "
+    "vellums(isdeleted);";
+
+const char kCreateVelUserTable[] =
+    "create TABLE veluser(uid char(200) NOT NULL, id char(32), isread int NOT NULL DEFAULT 0, "
+    "ismyfavorite int NOT NULL DEFAULT 0, isdeleted NOT NULL DEFAULT 0, lastreadtime char(20), "
+    "primary key(uid, id));";
+
+namespace {
+
+struct Table {
+  const char* probe;
+  const char* create;
+};
+
+// Counting at most one row tells whether the table is there as surely as
+// counting all of them, without reading a large table on every open.
+const Table kTables[] = {
+    {"select count(*) from (select 1 from vellums LIMIT 1);", kCreateVellumsTable},
+    {"select count(*) from (select 1 from vellum LIMIT 1);", kCreateVellumTable},
+    {"select count(*) from (select 1 from bookinfo LIMIT 1);", kCreateBookInfoTable},
+    {"select count(*) from (select 1 from veluser LIMIT 1);", kCreateVelUserTable},
+};
+
+// Indexes for the lookups by book id (the tables' keys begin with the user)
+// and for walking each shelf in its listing order without sorting. Earlier
+// versions keep them up to date like any index and never depend on them.
+const char* const kLookupIndexes[] = {
+    "create index if not exists ivellumsid on vellums(id);",
+    "create index if not exists ivellumsparent on vellums(parentid, type, isdeleted, id, uid);",
+    "create index if not exists ivellumsunread on "
+    "vellums(uid, type, isdeleted, createTime desc, id);",
+    "create index if not exists ivellumsdeleted on vellums(isdeleted, id);",
+    "create index if not exists iveluserid on veluser(id);",
+    "create index if not exists iveluserrecent on "
+    "veluser(uid, isread, isdeleted, lastreadtime desc, id);",
+    "create index if not exists ibookinfolanguage on bookinfo(language, id);",
+};
+
+const char kCountLookupIndexes[] =
+    "select count(*) from sqlite_master where type='index' and name in ('ivellumsid', "
+    "'ivellumsparent', 'ivellumsunread', 'ivellumsdeleted', 'iveluserid', 'iveluserrecent', 'ibookinfolanguage');";
+
+}  // namespace
+
+void RepairSchema(common::SqlDatabase& db) {
+  for (const Table& table : kTables) {
+    try {
+      db.execScalar(table.probe);
+    } catch (const common::CppSQLite3Exception& e) {
+      if (e.errorCode() == SQLITE_NOTFOUND || e.errorCode() == SQLITE_ERROR) {
+        try {
+          db.execDML(table.create);
+        } catch (const common::CppSQLite3Exception&) {
+        }
+      }
+    }
+  }
+  try {
+    // Checking first keeps the common case a read: "if not exists" alone
+    // would still take the write lock on every open.
+    if (db.execScalar(kCountLookupIndexes) == static_cast<int>(std::size(kLookupIndexes))) return;
+    db.execDML("begin immediate;");
+    for (const char* index : kLookupIndexes) db.execDML(index);
+    db.execDML("commit;");
+  } catch (const common::CppSQLite3Exception&) {
+    try {
+      db.execDML("rollback;");
+    } catch (const common::CppSQLite3Exception&) {
+    }
+  }
+}
+
+}  // namespace library

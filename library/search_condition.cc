@@ -1,0 +1,266 @@
+// SPDX-License-Identifier: MIT
+#include "library/search_condition.h"
+
+#include <array>
+#include <vector>
+
+#include "common/sql_buffer.h"
+
+namespace library {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kBookInfoColumns = {
+    "id",     "language", "seriestitle", "title",     "volume",   "author",
+    "country", "issuer",  "translator",  "copyright", "keywords", "description"};
+constexpr std::array<std::string_view, 8> kVellumsColumns = {
+    "uid", "id", "type", "parentid", "name", "readonly", "isdeleted", "createTime"};
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+template <size_t N>
+std::optional<std::string_view> FindColumn(const std::array<std::string_view, N>& columns,
+                                           std::string_view name) {
+  for (std::string_view column : columns) {
+    if (SameWord(column, name)) return column;
+  }
+  return std::nullopt;
+}
+
+// The column's SQL spelling, or nullopt when the reference is unknown or
+// ambiguous.
+std::optional<std::string> ResolveColumn(std::string_view reference) {
+  const size_t dot = reference.find('.');
+  if (dot != std::string_view::npos) {
+    const std::string_view table = reference.substr(0, dot);
+    const std::string_view name = reference.substr(dot + 1);
+    std::optional<std::string_view> column;
+    if (SameWord(table, "bookinfo")) column = FindColumn(kBookInfoColumns, name);
+    if (SameWord(table, "vellums")) column = FindColumn(kVellumsColumns, name);
+    if (!column) return std::nullopt;
+    return std::string(SameWord(table, "bookinfo") ? "bookinfo." : "vellums.") +
+           std::string(*column);
+  }
+  const auto in_bookinfo = FindColumn(kBookInfoColumns, reference);
+  const auto in_vellums = FindColumn(kVellumsColumns, reference);
+  if (in_bookinfo && in_vellums) return std::nullopt;
+  if (in_bookinfo) return std::string(*in_bookinfo);
+  if (in_vellums) return std::string(*in_vellums);
+  return std::nullopt;
+}
+
+enum class Kind { kEnd, kWord, kText, kNumber, kOperator, kOpen, kClose, kComma };
+
+struct Token {
+  Kind kind;
+  std::string text;  // a word or operator as written; a text literal decoded
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Splits the text into tokens; nullopt at any character outside the language.
+std::optional<std::vector<Token>> Tokenize(std::string_view text) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++i;
+    } else if (IsLetter(c)) {
+      size_t end = i;
+      const auto word_end = [&](size_t from) {
+        while (from < text.size() && (IsLetter(text[from]) || IsDigit(text[from]))) ++from;
+        return from;
+      };
+      end = word_end(i);
+      if (end + 1 < text.size() && text[end] == '.' && IsLetter(text[end + 1])) end = word_end(end + 1);
+      tokens.push_back({Kind::kWord, std::string(text.substr(i, end - i))});
+      i = end;
+    } else if (IsDigit(c) || (c == '-' && i + 1 < text.size() && IsDigit(text[i + 1]))) {
+      size_t end = i + 1;
+      while (end < text.size() && IsDigit(text[end])) ++end;
+      if (end + 1 < text.size() && text[end] == '.' && IsDigit(text[end + 1])) {
+        end += 2;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+      }
+      // "12abc" is neither a number nor a word.
+      if (end < text.size() && (IsLetter(text[end]) || text[end] == '.')) return std::nullopt;
+      tokens.push_back({Kind::kNumber, std::string(text.substr(i, end - i))});
+      i = end;
+    } else if (c == '\'') {
+      std::string value;
+      for (++i;; ++i) {
+        if (i >= text.size()) return std::nullopt;  // unbalanced quote
+        if (text[i] == '\'') {
+          if (i + 1 < text.size() && text[i + 1] == '\'') {
+            value += '\'';
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          value += text[i];
+        }
+      }
+      tokens.push_back({Kind::kText, std::move(value)});
+    } else if (c == '(' || c == ')' || c == ',') {
+      tokens.push_back({c == '(' ? Kind::kOpen : c == ')' ? Kind::kClose : Kind::kComma, {}});
+      ++i;
+    } else {
+      static constexpr std::string_view kOperators[] = {"==", "!=", "<>", "<=", ">=",
+                                                        "=",  "<",  ">"};
+      bool matched = false;
+      for (std::string_view op : kOperators) {
+        if (text.substr(i, op.size()) == op) {
+          tokens.push_back({Kind::kOperator, std::string(op)});
+          i += op.size();
+          matched = true;
+          break;
+        }
+      }
+      if (!matched) return std::nullopt;
+    }
+  }
+  tokens.push_back({Kind::kEnd, {}});
+  return tokens;
+}
+
+bool IsKeyword(const Token& token, std::string_view keyword) {
+  return token.kind == Kind::kWord && SameWord(token.text, keyword);
+}
+
+class ConditionCompiler {
+ public:
+  explicit ConditionCompiler(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
+
+  std::optional<std::string> Compile() {
+    std::string sql;
+    if (!Condition(&sql, 0) || Peek().kind != Kind::kEnd) return std::nullopt;
+    return sql;
+  }
+
+ private:
+  const Token& Peek() const { return tokens_[pos_]; }
+  const Token& Take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
+
+  bool Condition(std::string* sql, int depth) {
+    if (!Term(sql, depth)) return false;
+    while (IsKeyword(Peek(), "or")) {
+      Take();
+      *sql += " OR ";
+      if (!Term(sql, depth)) return false;
+    }
+    return true;
+  }
+
+  bool Term(std::string* sql, int depth) {
+    if (!Factor(sql, depth)) return false;
+    while (IsKeyword(Peek(), "and")) {
+      Take();
+      *sql += " AND ";
+      if (!Factor(sql, depth)) return false;
+    }
+    return true;
+  }
+
+  bool Factor(std::string* sql, int depth) {
+    if (depth >= kMaxSearchNesting) return false;
+    if (IsKeyword(Peek(), "not")) {
+      Take();
+      *sql += "NOT ";
+      return Factor(sql, depth + 1);
+    }
+    if (Peek().kind == Kind::kOpen) {
+      Take();
+      *sql += "(";
+      if (!Condition(sql, depth + 1) || Take().kind != Kind::kClose) return false;
+      *sql += ")";
+      return true;
+    }
+    return Comparison(sql);
+  }
+
+  bool Comparison(std::string* sql) {
+    const Token& column_token = Take();
+    if (column_token.kind != Kind::kWord) return false;
+    const std::optional<std::string> column = ResolveColumn(column_token.text);
+    if (!column) return false;
+    std::string op;
+    if (Peek().kind == Kind::kOperator) {
+      op = Take().text;
+    } else if (IsKeyword(Peek(), "like")) {
+      Take();
+      op = "LIKE";
+    } else if (IsKeyword(Peek(), "not")) {
+      Take();
+      if (!IsKeyword(Take(), "like")) return false;
+      op = "NOT LIKE";
+    } else {
+      return false;
+    }
+    const Token& literal = Take();
+    std::string value;
+    if (literal.kind == Kind::kText) {
+      common::SqlBuffer quoted;
+      value = quoted.format("%Q", literal.text);
+    } else if (literal.kind == Kind::kNumber) {
+      value = literal.text;  // digits, an optional sign and point only
+    } else {
+      return false;
+    }
+    *sql += *column + " " + op + " " + value;
+    return true;
+  }
+
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool IsSearchColumn(std::string_view name) {
+  // The whole text must be one column reference.
+  const auto tokens = Tokenize(name);
+  return tokens && tokens->size() == 2 && (*tokens)[0].kind == Kind::kWord &&
+         ResolveColumn((*tokens)[0].text).has_value();
+}
+
+std::optional<std::string> CompileSearchCondition(std::string_view text) {
+  if (text.size() > kMaxSearchText) return std::nullopt;
+  std::optional<std::vector<Token>> tokens = Tokenize(text);
+  if (!tokens) return std::nullopt;
+  return ConditionCompiler(std::move(*tokens)).Compile();
+}
+
+std::optional<std::string> CompileSearchOrder(std::string_view text) {
+  if (text.size() > kMaxSearchText) return std::nullopt;
+  const std::optional<std::vector<Token>> tokens = Tokenize(text);
+  if (!tokens) return std::nullopt;
+  std::string sql;
+  size_t i = 0;
+  while (true) {
+    const Token& column_token = (*tokens)[i++];
+    if (column_token.kind != Kind::kWord) return std::nullopt;
+    const std::optional<std::string> column = ResolveColumn(column_token.text);
+    if (!column) return std::nullopt;
+    sql += *column;
+    if (IsKeyword((*tokens)[i], "asc") || IsKeyword((*tokens)[i], "desc")) {
+      sql += IsKeyword((*tokens)[i], "asc") ? " ASC" : " DESC";
+      ++i;
+    }
+    if ((*tokens)[i].kind == Kind::kEnd) return sql;
+    if ((*tokens)[i++].kind != Kind::kComma) return std::nullopt;
+    sql += ", ";
+  }
+}
+
+}  // namespace library
