@@ -15,7 +15,9 @@ foreach(pair IN LISTS pairs)
   string(SUBSTRING "${pair}" ${path_start} -1 path)
   file(READ "${path}" hex HEX)
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  # 16 bytes a line (CMake regular expressions have no counted repeats).
+  string(REPEAT "0x..," 16 line)
+  string(REGEX REPLACE "(${line})" "\\1\n" bytes "${bytes}")
   # A trailing zero keeps the array non-empty for an empty file.
   string(APPEND arrays "const unsigned char kData${index}[] = {\n${bytes}0x00};\n")
   string(REPLACE "\\" "\\\\" c_name "${name}")

@@ -41,9 +41,6 @@ class HttpServer : public SocketServer {
   // stored first and query parameters after them, so the query wins.
   bool ParseRequest(std::string_view text, CommandRequest* request);
 
-  const MimeTypeMap& mime_types() const { return mime_types_; }
-  const std::string& root_folder() const { return root_folder_; }
-
  protected:
   void OnClientConnected(const std::string& address, uint16_t port) override;
   void OnResponseSent(size_t bytes) override;

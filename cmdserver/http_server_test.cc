@@ -200,6 +200,15 @@ TEST_F(HttpServerTest, RequestsFromOtherSitesAreRefusedBeforeTheHandler) {
   EXPECT_NE(LogText().find("Request refused, Origin is another site."), std::string::npos);
 }
 
+TEST_F(HttpServerTest, AnOversizedBodyIsRefusedBeforeItArrives) {
+  std::string head = "POST / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) +
+                     "\r\nContent-Length: 5000000\r\n\r\ndo=onTest";
+  EXPECT_EQ(Exchange(port(), head), "");
+  EXPECT_EQ(handler_.calls(), 0);
+  EXPECT_NE(LogText().find("Request larger than the limit.\t[ClientThread]\t[1048576]\n"),
+            std::string::npos);
+}
+
 TEST_F(HttpServerTest, ARequestLineWithoutABlankGetsNoAnswer) {
   EXPECT_EQ(Exchange(port(), "GARBAGE\r\n\r\n"), "");
   EXPECT_NE(LogText().find("No 'space' found in Request String #2"), std::string::npos);

@@ -38,7 +38,8 @@ LocalCommandServer::LocalCommandServer(Options options) : options_(std::move(opt
 LocalCommandServer::~LocalCommandServer() { Stop(); }
 
 bool LocalCommandServer::Start(std::string root_folder, uint16_t first_port) {
-  if (server_) return false;
+  if (server_ && server_->running()) return false;
+  Stop();  // what a failed start left behind
   common::CreateFolderTree(root_folder);
   set_root_folder(root_folder);
   running_ = true;

@@ -65,7 +65,8 @@ class LocalCommandServer : private CommandHandler {
   // it on the first free port from `first_port` (see first_port.h): while
   // AutoChange is non-zero up to kMaxPortAttempts ports in steps of
   // kPortStep, storing the one found as ServerPort; otherwise `first_port`
-  // only. port() is the last port tried. True when the server runs.
+  // only. port() is the last port tried. True when the server runs; false
+  // also when it already runs. After a failure Start may be called again.
   bool Start(std::string root_folder, uint16_t first_port);
   // Stops and destroys the download list, then shuts the server down.
   void Stop();
@@ -84,8 +85,6 @@ class LocalCommandServer : private CommandHandler {
   std::optional<std::string_view> ResourceByName(std::string_view name) const;
   // None until Start made it; valid until Stop.
   DownloadList* download_list() { return download_list_.get(); }
-  // The log of the HTTP server; none before Start.
-  HttpServer* http_server() { return server_.get(); }
 
  private:
   void Dispatch(const CommandRequest& request, CommandResponse* response) override;

@@ -127,6 +127,9 @@ TEST_F(LocalCommandServerTest, SelfTestAndCommandsByGetAndPost) {
   EXPECT_NE(page.find("Content-Type: text/xml\r\n"), std::string::npos);
   EXPECT_EQ(BodyOf(page), "<Page uid=\"AB+C\"/>");
   EXPECT_NE(Get("/?do=unknown").find(" 404 Resource not found"), std::string::npos);
+  std::string head = "HEAD /?do=onTest HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) +
+                     "\r\n\r\n";
+  EXPECT_EQ(Exchange(port(), head).rfind("HTTP/1.0 404 Resource not found\r\n", 0), 0u);
 }
 
 TEST_F(LocalCommandServerTest, MovieResourcesAndDefaultImages) {
@@ -166,9 +169,8 @@ TEST_F(LocalCommandServerTest, FilesUnderTheInstallDirectoryButNothingOutside) {
   platform::testing::WriteTestFile(home_.path() + "index.html", "<html>start</html>");
   platform::testing::WriteTestFile(home_.path() + "Data/page.htm", "data page");
   platform::testing::WriteTestFile(home_.path() + "empty.txt", "");
-  std::string outside = home_.path() + "../outside-" + std::to_string(getpid()) + ".txt";
-  platform::testing::WriteTestFile(outside, "outside");
-  ASSERT_EQ(symlink(outside.c_str(), (home_.path() + "link.txt").c_str()), 0);
+  // A link from the install directory to a file outside it.
+  ASSERT_EQ(symlink("/etc/passwd", (home_.path() + "link.txt").c_str()), 0);
   StartServer();
 
   EXPECT_EQ(BodyOf(Get("/")), "<html>start</html>");
@@ -176,11 +178,10 @@ TEST_F(LocalCommandServerTest, FilesUnderTheInstallDirectoryButNothingOutside) {
   EXPECT_EQ(BodyOf(page), "data page");
   EXPECT_NE(page.find("Expires: "), std::string::npos);
   for (const char* refused :
-       {"/0/../outside.txt", "/0/Data/../../x", "//etc/passwd", "/0//etc/passwd",
+       {"/0/../etc/passwd", "/0/Data/../../x", "//etc/passwd", "/0//etc/passwd",
         "/0/%2e%2e/x", "/C:/Windows/win.ini", "/link.txt", "/empty.txt", "/Data/page.htm"}) {
     EXPECT_NE(Get(refused).find(" 404 Resource not found"), std::string::npos) << refused;
   }
-  platform::RemoveFile(outside);
 }
 
 TEST_F(LocalCommandServerTest, StartKeepsTheDownloadListAndStopEndsEverything) {
@@ -233,8 +234,8 @@ TEST_F(LocalCommandServerTest, WithoutAutoChangeOnlyTheFirstPortIsTried) {
   EXPECT_EQ(server.port(), first);
 
   holder.Release();
-  LocalCommandServer second(MakeOptions());
-  EXPECT_TRUE(second.Start(home_.path() + "Books", first));
+  EXPECT_TRUE(server.Start(home_.path() + "Books", first));
+  EXPECT_FALSE(server.Start(home_.path() + "Books", first));  // already running
   EXPECT_EQ(common::ReadMachineValue("ServerPort"), "");  // only a search stores it
 }
 

@@ -60,7 +60,8 @@ RequestState CheckRequestComplete(std::string_view received, size_t max_bytes) {
   if (end == std::string_view::npos) return RequestState::kIncomplete;
   std::optional<size_t> body = DeclaredBodyLength(received.substr(0, end));
   size_t head = end + kBlankLine.size();
-  if (!body || *body > max_bytes || head + *body > max_bytes) return RequestState::kInvalid;
+  if (!body) return RequestState::kInvalid;
+  if (*body > max_bytes || head + *body > max_bytes) return RequestState::kTooLarge;
   return received.size() >= head + *body ? RequestState::kComplete : RequestState::kIncomplete;
 }
 

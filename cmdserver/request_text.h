@@ -27,8 +27,8 @@ std::vector<std::string_view> HeaderValues(std::string_view header_block, std::s
 std::optional<size_t> DeclaredBodyLength(std::string_view header_block);
 
 // Complete once the blank line ending the headers and the declared body have
-// arrived. Invalid when the body length cannot be read, or when headers and
-// body would exceed `max_bytes`.
+// arrived. Invalid when the body length cannot be read; too large when
+// headers and body would exceed `max_bytes`.
 RequestState CheckRequestComplete(std::string_view received, size_t max_bytes);
 
 // The bytes after the blank line, cut to the Content-Length when the request

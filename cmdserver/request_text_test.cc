@@ -21,8 +21,9 @@ TEST(RequestTextTest, CompletenessFollowsTheBlankLineAndTheDeclaredBody) {
       {"POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", RequestState::kInvalid},
       {"POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx",
        RequestState::kInvalid},
-      {"POST / HTTP/1.1\r\nContent-Length: 999999999999999\r\n\r\n", RequestState::kInvalid},
-      {"POST / HTTP/1.1\r\nContent-Length: 5000\r\n\r\n", RequestState::kInvalid},
+      {"POST / HTTP/1.1\r\nContent-Length: 9999999999999999\r\n\r\n", RequestState::kInvalid},
+      {"POST / HTTP/1.1\r\nContent-Length: 999999999999\r\n\r\n", RequestState::kTooLarge},
+      {"POST / HTTP/1.1\r\nContent-Length: 5000\r\n\r\n", RequestState::kTooLarge},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CheckRequestComplete(c.text, 1000), c.state) << c.text;

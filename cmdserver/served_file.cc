@@ -31,7 +31,8 @@ std::optional<std::string> ResolveServedFile(const std::string& folder, std::str
   }
 
   std::optional<std::string> root = platform::RealPath(folder);
-  std::optional<std::string> target = platform::RealPath(folder + platform::kPathSeparator + relative);
+  std::optional<std::string> target =
+      platform::RealPath(folder + platform::kPathSeparator + relative);
   if (!root || !target) return std::nullopt;
   std::string prefix = *root;
   if (prefix.back() != platform::kPathSeparator) prefix.push_back(platform::kPathSeparator);

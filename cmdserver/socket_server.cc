@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <system_error>
 
 namespace cmdserver {
 namespace {
@@ -55,10 +54,12 @@ bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
     return false;
   }
 
-  try {
-    accept_thread_ = std::thread(&SocketServer::AcceptThread, this, port);
-  } catch (const std::system_error& e) {
-    log_.Write("_beginthreadex(...) failure, for Launch Thread", "Run", e.code().value());
+  {
+    std::lock_guard<std::mutex> lock(reaper_mu_);
+    stopping_ = false;
+  }
+  if (int err = accept_thread_.Start([this, port] { AcceptThread(port); }, 0)) {
+    log_.Write("_beginthreadex(...) failure, for Launch Thread", "Run", err);
     shutdown_.reset();
     return false;
   }
@@ -73,10 +74,8 @@ bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
     return false;
   }
 
-  try {
-    helper_thread_ = std::thread(&SocketServer::HelperThread, this);
-  } catch (const std::system_error& e) {
-    log_.Write("_beginthreadex(...) failure, for Helper Thread", "Run", e.code().value());
+  if (int err = helper_thread_.Start([this] { HelperThread(); }, 0)) {
+    log_.Write("_beginthreadex(...) failure, for Helper Thread", "Run", err);
     StopThreads();
     return false;
   }
@@ -92,7 +91,7 @@ bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
 
 bool SocketServer::Shutdown() {
   if (!running_) return false;
-  shutdown_->Set();
+  SignalStop();
   bool in_time;
   {
     std::unique_lock<std::mutex> lock(ready_mu_);
@@ -100,6 +99,7 @@ bool SocketServer::Shutdown() {
                                  [this] { return service_threads_ended_ == 2; });
   }
   if (!in_time) log_.Write("WaitForMultipleObjects(...) timed out", "Shutdown", 0);
+  // The threads are never killed: a late one is still waited for.
   StopThreads();
   running_ = false;
   return in_time;
@@ -110,10 +110,17 @@ size_t SocketServer::TEST_active_clients() {
   return active_.size();
 }
 
-void SocketServer::StopThreads() {
+void SocketServer::SignalStop() {
   shutdown_->Set();
-  if (accept_thread_.joinable()) accept_thread_.join();
-  if (helper_thread_.joinable()) helper_thread_.join();
+  std::lock_guard<std::mutex> lock(reaper_mu_);
+  stopping_ = true;
+  reaper_cv_.notify_all();
+}
+
+void SocketServer::StopThreads() {
+  SignalStop();
+  accept_thread_.Join();
+  helper_thread_.Join();
   {
     // Client threads watch the shutdown event too; a handler still building
     // an answer is waited for.
@@ -214,26 +221,37 @@ void SocketServer::AddClient(platform::Socket socket, const platform::SocketAddr
   }
   OnClientConnected(FormatAddress(peer.ip), peer.port);
 
-  std::lock_guard<std::mutex> lock(clients_mu_);
-  active_.emplace_back();
-  Client& client = active_.back();
-  try {
-    client.thread = std::thread(&SocketServer::ClientThread, this, std::move(socket));
-    client.id = client.thread.get_id();
-  } catch (const std::system_error& e) {
-    active_.pop_back();
-    log_.Write("_beginthreadex(...) failure", "AddClient", e.code().value());
+  ClientList::iterator client;
+  {
+    std::lock_guard<std::mutex> lock(clients_mu_);
+    client = active_.emplace(active_.end());
+    client->socket = std::move(socket);
   }
+  // The thread starts outside the lock, so that finishing clients are not
+  // held up by the start of new ones.
+  platform::Thread thread;
+  int err = thread.Start([this, client] { ClientThread(client); }, kClientStackBytes);
+  std::lock_guard<std::mutex> lock(clients_mu_);
+  if (err != 0) {
+    log_.Write("_beginthreadex(...) failure", "AddClient", err);
+    active_.erase(client);  // closes the socket: that connection is not served
+    clients_cv_.notify_all();
+    return;
+  }
+  client->thread = std::move(thread);
+  if (client->ended) RetireClient(client);
 }
 
-void SocketServer::ClientThread(platform::Socket socket) {
+void SocketServer::ClientThread(ClientList::iterator client) {
+  platform::Socket& socket = client->socket;
   std::string received;
   std::string response;
   size_t sent = 0;
   bool send_pending = false;
   bool keep_alive = false;
-  auto area = std::make_unique<char[]>(kReceiveAreaBytes);
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits_.request_deadline_ms);
+  char area[kReceiveAreaBytes];  // left uninitialised: only what arrives is read
+  const auto request_time = std::chrono::milliseconds(limits_.request_deadline_ms);
+  Clock::time_point deadline = Clock::now() + request_time;
 
   enum class SendStep { kDone, kPending, kFailed };
   auto send_rest = [&] {
@@ -255,6 +273,8 @@ void SocketServer::ClientThread(platform::Socket socket) {
     return SendStep::kDone;
   };
 
+  // The request usually arrives with the connection: read before waiting.
+  bool read_first = true;
   for (;;) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
@@ -265,9 +285,13 @@ void SocketServer::ClientThread(platform::Socket socket) {
     int wait_ms = idle_bound ? static_cast<int>(idle_timeout_ms_) : static_cast<int>(left);
     platform::SocketReadiness readiness;
     int error = 0;
-    platform::WaitResult w = platform::WaitForSocket(
-        socket, send_pending ? platform::SocketInterest::kWrite : platform::SocketInterest::kRead,
-        *shutdown_, wait_ms, &readiness, &error);
+    platform::WaitResult w = platform::WaitResult::kSocket;
+    if (!read_first) {
+      w = platform::WaitForSocket(
+          socket, send_pending ? platform::SocketInterest::kWrite : platform::SocketInterest::kRead,
+          *shutdown_, wait_ms, &readiness, &error);
+    }
+    read_first = false;
     if (w == platform::WaitResult::kEvent) break;
     if (w == platform::WaitResult::kTimeout) {
       if (idle_bound) break;  // silent too long: dropped without an answer
@@ -282,21 +306,23 @@ void SocketServer::ClientThread(platform::Socket socket) {
     if (send_pending) {
       step = send_rest();
     } else {
-      platform::IoResult r = socket.Receive(area.get(), kReceiveAreaBytes);
+      platform::IoResult r = socket.Receive(area, kReceiveAreaBytes);
       if (r.status == platform::IoStatus::kWouldBlock) continue;
       if (r.status == platform::IoStatus::kClosed) break;
       if (r.status == platform::IoStatus::kFailed) {
         log_.Write("WSARecv(...) failure", "ClientThread", r.error);
         break;
       }
-      received.append(area.get(), r.bytes);
-      if (received.size() > limits_.max_request_bytes) {
+      received.append(area, r.bytes);
+      RequestState state = received.size() > limits_.max_request_bytes
+                               ? RequestState::kTooLarge
+                               : IsRequestComplete(received);
+      if (state == RequestState::kIncomplete) continue;
+      if (state == RequestState::kTooLarge) {
         log_.Write("Request larger than the limit", "ClientThread",
                    static_cast<int>(limits_.max_request_bytes));
         break;
       }
-      RequestState state = IsRequestComplete(received);
-      if (state == RequestState::kIncomplete) continue;
       if (state == RequestState::kInvalid) {
         log_.Write("Malformed request header", "ClientThread", 0);
         break;
@@ -320,48 +346,55 @@ void SocketServer::ClientThread(platform::Socket socket) {
     received.clear();
     response.clear();
     send_pending = false;
-    deadline = Clock::now() + std::chrono::milliseconds(limits_.request_deadline_ms);
+    deadline = Clock::now() + request_time;
   }
-  CleanupThread(socket);
+  CleanupThread(client);
 }
 
-void SocketServer::CleanupThread(platform::Socket& socket) {
-  socket.Close();
+void SocketServer::CleanupThread(ClientList::iterator client) {
+  client->socket.Close();
   std::lock_guard<std::mutex> lock(clients_mu_);
-  std::thread::id self = std::this_thread::get_id();
-  auto it = std::find_if(active_.begin(), active_.end(),
-                         [self](const Client& c) { return c.id == self; });
-  if (it == active_.end()) {
-    log_.Write("Thread not found in the list", "ClientThread", 0);
-    return;
+  client->ended = true;
+  if (client->thread.joinable()) RetireClient(client);
+}
+
+void SocketServer::RetireClient(ClientList::iterator client) {
+  {
+    // Moving the node between the lists allocates nothing, so it cannot fail.
+    std::lock_guard<std::mutex> lock(reaper_mu_);
+    finished_.splice(finished_.end(), active_, client);
+    // A few at a time: fewer wake-ups, and stacks still return to the pool soon.
+    if (finished_.size() >= kReapBatch) reaper_cv_.notify_one();
   }
-  try {
-    std::lock_guard<std::mutex> reaper_lock(reaper_mu_);
-    finished_.push_back(std::move(it->thread));
-  } catch (...) {
-    // This thread has nothing left to do; let it end unjoined.
-    log_.Write("Error to CleanupThread", "ClientThread", 0);
-    it->thread.detach();
-  }
-  active_.erase(it);
   clients_cv_.notify_all();
 }
 
 void SocketServer::HelperThread() {
   SignalReady();
-  while (!platform::WaitForEvent(*shutdown_, kReapIntervalMs)) JoinFinished();
+  std::unique_lock<std::mutex> lock(reaper_mu_);
+  while (!stopping_) {
+    reaper_cv_.wait_for(lock, std::chrono::milliseconds(kReapIntervalMs),
+                        [this] { return stopping_ || finished_.size() >= kReapBatch; });
+    if (finished_.empty()) continue;
+    ClientList done;
+    done.swap(finished_);
+    lock.unlock();
+    // Each of these threads has handed itself over as its last action, so
+    // the joins return at once.
+    for (Client& c : done) c.thread.Join();
+    lock.lock();
+  }
+  lock.unlock();
   ServiceThreadEnded();
 }
 
 void SocketServer::JoinFinished() {
-  std::vector<std::thread> done;
+  ClientList done;
   {
     std::lock_guard<std::mutex> lock(reaper_mu_);
     done.swap(finished_);
   }
-  // Each of these threads has handed itself over as its last action, so the
-  // joins return at once.
-  for (std::thread& t : done) t.join();
+  for (Client& c : done) c.thread.Join();
 }
 
 }  // namespace cmdserver

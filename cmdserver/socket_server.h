@@ -27,12 +27,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "cmdserver/server_log.h"
 #include "platform/event.h"
 #include "platform/socket.h"
+#include "platform/thread.h"
 
 namespace cmdserver {
 
@@ -54,6 +53,7 @@ enum class RequestState {
   kIncomplete,  // wait for more
   kComplete,    // process it
   kInvalid,     // cannot become a valid request: close the connection
+  kTooLarge,    // would pass ServerLimits::max_request_bytes: close it too
 };
 
 class SocketServer {
@@ -65,8 +65,13 @@ class SocketServer {
   // both to end.
   static constexpr int kReadyTimeoutMs = 30000;
   static constexpr int kStopTimeoutMs = 1000;
-  // How often the helper thread reaps finished client threads.
+  // The helper thread reaps finished client threads whenever kReapBatch of
+  // them wait, and at least every kReapIntervalMs.
   static constexpr int kReapIntervalMs = 100;
+  static constexpr size_t kReapBatch = 8;
+  // Stack of a client thread: the receive area plus room for a handler.
+  // Stacks of this size are reused once their thread has been reaped.
+  static constexpr size_t kClientStackBytes = 1 << 20;
 
   SocketServer(std::string log_path, ServerLimits limits);
   virtual ~SocketServer();
@@ -114,20 +119,30 @@ class SocketServer {
                               bool* keep_alive) = 0;
 
  private:
+  // One connection. The socket belongs to the client thread once it runs;
+  // `thread` and `ended` are guarded by the client-list lock. Whichever of
+  // AddClient (storing the thread) and CleanupThread (setting `ended`) comes
+  // second hands the thread to the reaper.
   struct Client {
-    std::thread::id id;
-    std::thread thread;
+    platform::Socket socket;
+    platform::Thread thread;
+    bool ended = false;
   };
+  using ClientList = std::list<Client>;
 
   void AcceptThread(uint16_t port);
   void AcceptPending(platform::Socket& listener);
   void HelperThread();
   void AddClient(platform::Socket socket, const platform::SocketAddress& peer);
-  void ClientThread(platform::Socket socket);
-  void CleanupThread(platform::Socket& socket);
+  void ClientThread(ClientList::iterator client);
+  void CleanupThread(ClientList::iterator client);
+  // REQUIRES: clients_mu_ held.
+  void RetireClient(ClientList::iterator client);
   void SignalReady();
   bool WaitReady();
   void ServiceThreadEnded();
+  // Sets the shutdown event and wakes the helper thread.
+  void SignalStop();
   void StopThreads();
   void JoinFinished();
 
@@ -142,8 +157,8 @@ class SocketServer {
   std::atomic<uint16_t> port_{0};
   uint32_t idle_timeout_ms_ = 0;
   std::unique_ptr<platform::Event> shutdown_;
-  std::thread accept_thread_;
-  std::thread helper_thread_;
+  platform::Thread accept_thread_;
+  platform::Thread helper_thread_;
 
   // The ready handshake (auto-reset) and the count of ended service threads.
   std::mutex ready_mu_;
@@ -155,9 +170,11 @@ class SocketServer {
   // When both are needed the client-list lock is taken first.
   std::mutex clients_mu_;
   std::condition_variable clients_cv_;  // signalled when active_ shrinks
-  std::list<Client> active_;
+  ClientList active_;
   std::mutex reaper_mu_;
-  std::vector<std::thread> finished_;
+  std::condition_variable reaper_cv_;  // signalled when finished_ grows or on stop
+  ClientList finished_;
+  bool stopping_ = false;  // guarded by reaper_mu_
 
   std::atomic<size_t> pending_sends_{0};
 };
