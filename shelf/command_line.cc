@@ -26,6 +26,12 @@ std::string LowerAscii(std::string_view text) {
   return out;
 }
 
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 std::vector<std::string> SplitPaths(std::string_view text) {
   char cut = text.find('"') != std::string_view::npos ? '"' : ' ';
   std::vector<std::string> pieces;

@@ -20,6 +20,9 @@ std::string TrimWhiteSpace(std::string_view text);
 // Lower-cases the ASCII letters only, so every byte keeps its position.
 std::string LowerAscii(std::string_view text);
 
+// Replaces every occurrence of `from` (not empty) by `to`, left to right.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
 // Cuts `text` at every double quote when it holds one, else at every blank;
 // the pieces between cuts (empty ones too) and the piece after the last cut,
 // in order.

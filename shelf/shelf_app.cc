@@ -29,12 +29,6 @@ bool IsWindowMessage(uint32_t message) {
          message == kUpdateStagedMessage;
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string_view Resource(std::span<const cmdserver::EmbeddedResource> resources,
                           std::string_view name) {
   for (const cmdserver::EmbeddedResource& r : resources)

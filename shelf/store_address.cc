@@ -10,12 +10,6 @@ namespace {
 constexpr std::string_view kSignInPrefix = "vellums://dologon/";
 constexpr std::string_view kScheme = "vellums://";
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string StripQuotes(std::string text) {
   while (!text.empty() && text.front() == '"') text.erase(0, 1);
   while (!text.empty() && text.back() == '"') text.pop_back();
