@@ -10,7 +10,8 @@ constexpr int64_t kModemSpeed = 560;
 
 bool UsableNetwork(const std::vector<platform::NetworkAdapter>& adapters) {
   for (const platform::NetworkAdapter& adapter : adapters)
-    if (adapter.connected) return adapter.link_speed.value_or(kMinimumLinkSpeed) >= kMinimumLinkSpeed;
+    if (adapter.connected)
+      return adapter.link_speed.value_or(kMinimumLinkSpeed) >= kMinimumLinkSpeed;
   for (const platform::NetworkAdapter& adapter : adapters)
     if (adapter.modem) return kModemSpeed >= kMinimumLinkSpeed;
   return false;

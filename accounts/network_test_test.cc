@@ -29,9 +29,11 @@ TEST(NetworkTestTest, DecidesByTheFirstConnectedAdapter) {
       {"exactly 50 kbit/s", {Adapter(true, 500)}, true},
       {"499 is too slow", {Adapter(true, 499)}, false},
       {"speed not reported", {Adapter(true, std::nullopt)}, true},
-      {"first connected decides", {Adapter(false, 1000000), Adapter(true, 100), Adapter(true, 1000000)},
+      {"first connected decides",
+       {Adapter(false, 1000000), Adapter(true, 100), Adapter(true, 1000000)},
        false},
-      {"dial-up without carrier", {Adapter(false, std::nullopt), Adapter(false, std::nullopt, true)},
+      {"dial-up without carrier",
+       {Adapter(false, std::nullopt), Adapter(false, std::nullopt, true)},
        true},
   };
   for (const Case& c : cases) EXPECT_EQ(UsableNetwork(c.adapters), c.usable) << c.what;

@@ -110,7 +110,8 @@ TokenAnswer FetchTokenWithPassword(std::string_view encoded_uid, std::string_vie
 
 TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view token,
                                 MemberRecord record) {
-  std::string url = TokenServiceAddress() + "?" + std::string(parameter) + "=" + PercentEncode(token);
+  std::string url =
+      TokenServiceAddress() + "?" + std::string(parameter) + "=" + PercentEncode(token);
   return Exchange(url, std::nullopt, std::move(record));
 }
 

@@ -186,7 +186,8 @@ void CUserLoginDlg::OnClick(const DialogEvent& event) {
 
 void CUserLoginDlg::OnSignIn(const LoginFields& fields) {
   fields_ = fields;
-  if (fields_.remembered && !SameUid(fields_.user_name, remembered_uid_)) fields_.remembered = false;
+  if (fields_.remembered && !SameUid(fields_.user_name, remembered_uid_))
+    fields_.remembered = false;
   if (fields_.remembered) fields_.password.clear();
   if (fields_.new_user) {
     OpenRegistration();

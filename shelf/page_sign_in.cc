@@ -117,7 +117,8 @@ void PageSignIn::StartTokenRefresh(const ShelfUser& user, const SignInContext& c
     if (refreshed) refreshed(Outcome(r));
   };
   hooks.done = std::move(done);
-  refresher_ = std::make_unique<accounts::TokenRefresher>(accounts::SystemClock(), std::move(hooks));
+  refresher_ =
+      std::make_unique<accounts::TokenRefresher>(accounts::SystemClock(), std::move(hooks));
   refresher_->Start(user.uid, user.password, user.token, Server(context));
 }
 

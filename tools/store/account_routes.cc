@@ -115,7 +115,8 @@ void OtherLogin(StoreState& state, AccountBook& accounts, const httplib::Request
   res.set_content(
       OtherPage("Signed in",
                 "<p>Signed in as " + EscapeXml(member->uid) + ".</p><p><a id=\"dologon\" href=\"" +
-                    target + "\">Continue</a></p><script>if (parent !== window) tell({navigate: \"" +
+                    target +
+                    "\">Continue</a></p><script>if (parent !== window) tell({navigate: \"" +
                     target + "\"}); else location.href = \"" + target + "\";</script>"),
       kHtml);
 }
@@ -175,10 +176,11 @@ void AddAccountRoutes(httplib::Server& server, StoreState& state, AccountBook& a
                accounts.set_fault(Param(req, "mode"));
                res.set_content("OK", "text/plain");
              });
-  server.Get("/control/expire-tokens", [&accounts](const httplib::Request&, httplib::Response& res) {
-    accounts.ExpireTokens();
-    res.set_content("OK", "text/plain");
-  });
+  server.Get("/control/expire-tokens",
+             [&accounts](const httplib::Request&, httplib::Response& res) {
+               accounts.ExpireTokens();
+               res.set_content("OK", "text/plain");
+             });
   server.Get("/control/usage", [&accounts](const httplib::Request&, httplib::Response& res) {
     std::string text;
     for (const std::string& body : accounts.UsageReports()) text += body + "\n";

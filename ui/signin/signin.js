@@ -24,7 +24,9 @@ function text(key) {
 
 function applyLabels() {
   document.documentElement.lang = lang;
-  for (const node of document.querySelectorAll("[data-text]")) node.textContent = text(node.dataset.text);
+  for (const node of document.querySelectorAll("[data-text]")) {
+    node.textContent = text(node.dataset.text);
+  }
   for (const node of document.querySelectorAll("[data-title]")) {
     node.title = text(node.dataset.title);
     node.alt = text(node.dataset.title);
@@ -56,6 +58,14 @@ function send(element, event, value, withFields) {
   return post(body).catch(() => {});
 }
 
+// An application window takes the size of the panel it shows; a browser tab
+// ignores this.
+function resize(width, height) {
+  try {
+    window.resizeTo(Math.min(screen.width, width), Math.min(screen.height, height));
+  } catch (e) {}
+}
+
 function showOnly(id) {
   for (const panel of ["Form", "Other", "Ended"]) $(panel).hidden = panel !== id;
 }
@@ -79,11 +89,11 @@ const calls = {
       showOnly("Other");
       $("Waiting").hidden = false;
       $("OtherFrame").src = c.store + "/OrtherLogin.aspx?do=logout";
-      try { window.resizeTo(Math.min(screen.width, 757), Math.min(screen.height, 483)); } catch (e) {}
+      resize(757, 483);
     } else {
       showOnly("Form");
       $("OtherFrame").removeAttribute("src");
-      try { window.resizeTo(Math.min(screen.width, 302), Math.min(screen.height, 336)); } catch (e) {}
+      resize(302, 336);
     }
   },
   fields(c) {
@@ -160,7 +170,10 @@ function wire() {
     remembered = false;
     $("strPassword").value = $("strPassword").value.split(STAND_IN).join("");
   });
-  $("Register").addEventListener("click", (e) => { e.preventDefault(); send("NewUser", "click", "", true); });
+  $("Register").addEventListener("click", (e) => {
+    e.preventDefault();
+    send("NewUser", "click", "", true);
+  });
   $("MsgOK").addEventListener("click", () => answer("ok"));
   $("MsgYes").addEventListener("click", () => answer("yes"));
   $("MsgNo").addEventListener("click", () => answer("no"));
@@ -170,12 +183,15 @@ function wire() {
   // (and their own address when they load), {click: "OnReturn"} for the way
   // back to the form.
   window.addEventListener("message", (e) => {
-    if (!storeOrigin || e.origin !== storeOrigin || e.source !== $("OtherFrame").contentWindow) return;
+    const frame = $("OtherFrame").contentWindow;
+    if (!storeOrigin || e.origin !== storeOrigin || e.source !== frame) return;
     const data = e.data || {};
     if (typeof data.navigate === "string") send("page", "navigate", data.navigate);
     else if (data.click === "OnReturn") send("OnReturn", "click");
   });
-  window.addEventListener("pagehide", () => { if (!ended) post({ do: "signinEvent", element: "page", event: "pagehide" }, true); });
+  window.addEventListener("pagehide", () => {
+    if (!ended) post({ do: "signinEvent", element: "page", event: "pagehide" }, true);
+  });
 }
 
 applyLabels();

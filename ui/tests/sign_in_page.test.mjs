@@ -29,7 +29,8 @@ const children = [];
 
 // Starts a program and resolves with it once a line matching `pattern` came.
 function start(program, args, env, pattern) {
-  const child = spawn(program, args, { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(program, args,
+    { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
   children.push(child);
   const lines = createInterface({ input: child.stdout });
   const waiters = [];
@@ -40,7 +41,8 @@ function start(program, args, env, pattern) {
   });
   child.next = (re, ms = 60000) =>
     new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error(`no line like ${re} from ${program}: ${seen.join(" | ")}`)), ms);
+      const timer = setTimeout(
+        () => reject(new Error(`no line like ${re} from ${program}: ${seen.join(" | ")}`)), ms);
       const look = () => {
         const i = seen.findIndex((l) => re.test(l));
         if (i >= 0) {
@@ -112,13 +114,15 @@ async function main() {
       await page.fill("#strPassword", "wrong");
       await page.click("#SignIn");
       await page.waitForSelector("#Message:not([hidden])");
-      assert.match(await page.textContent("#MessageText"), /does not exist or your password is incorrect/);
+      assert.match(await page.textContent("#MessageText"),
+        /does not exist or your password is incorrect/);
       await page.click("#MsgOK");
       await page.fill("#strPassword", "vellum");
       await page.click("#SignIn");
       await page.waitForSelector("#EndedText[data-result='1']");
       const r = await outcome(host, page);
-      assert.deepEqual([r.result, r.uid, r.token, r.verifier, r.mode], ["1", "reader", "yes", "yes", "600"]);
+      assert.deepEqual([r.result, r.uid, r.token, r.verifier, r.mode],
+        ["1", "reader", "yes", "yes", "600"]);
     }
 
     // 2. The next page is prefilled with the remembered member; its password
@@ -141,8 +145,8 @@ async function main() {
       await page.waitForFunction(() => document.title === "维伦书会员登录");
       assert.equal(await page.textContent("label:has(#AsUserName) span"), "通行证：");
       assert.equal(await page.textContent("#others"), "其他服务器");
-      const broken = await page.$$eval("img, input[type=image]", (all) =>
-        all.filter((i) => i.tagName === "IMG" ? !(i.complete && i.naturalWidth > 0) : false).map((i) => i.src));
+      const broken = await page.$$eval("img", (all) =>
+        all.filter((i) => !(i.complete && i.naturalWidth > 0)).map((i) => i.src));
       assert.deepEqual(broken.filter((s) => !s.includes("loading")), []);
       // Changing the user ID clears the password.
       await page.waitForSelector("#UserName", { state: "visible" });
