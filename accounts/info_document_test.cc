@@ -3,22 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "platform/file_system.h"
-#include "platform/testing/scoped_home.h"
+#include "accounts/testing/golden_file.h"
 #include "common/settings.h"
+#include "platform/testing/scoped_home.h"
 
 namespace accounts {
 namespace {
 
-std::string Golden(const std::string& name) {
-  const char* root = std::getenv("VELLUM_TEST_SOURCE_DIR");
-  std::string path = std::string(root ? root : ".") + "/accounts/testdata/" + name;
-  auto text = platform::ReadWholeFile(path);
-  EXPECT_TRUE(text) << path;
-  return text.value_or("");
-}
+using testing::Golden;
 
 InfoServerValues Server() {
   InfoServerValues server;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/info_document.h"
+#include "accounts/testing/golden_file.h"
 #include "accounts/password_verifier.h"
 #include "accounts/testing/account_test_store.h"
 #include "common/codecs.h"
@@ -143,11 +144,8 @@ TEST_F(TokenServiceTest, AnswerFormOfTheInformationDocument) {
   server.web_link = "http://store";
   server.version = "10.0.0.1";
   server.app_url = "http://store/login";
-  const char* root = std::getenv("VELLUM_TEST_SOURCE_DIR");
-  auto golden = platform::ReadWholeFile(std::string(root ? root : ".") +
-                                        "/accounts/testdata/info_form_b.xml");
-  ASSERT_TRUE(golden);
-  EXPECT_EQ(BuildAnswerInfoDocument(common::Utf8ToAnsi(element), server), *golden);
+  EXPECT_EQ(BuildAnswerInfoDocument(common::Utf8ToAnsi(element), server),
+            testing::Golden("info_form_b.xml"));
 }
 
 TEST(TokenAddressTest, CredentialsLeaveThisMachineOnlyOverHttps) {
