@@ -6,6 +6,7 @@
 
 #include "common/app_paths.h"
 #include "downloads/shelf_download_list.h"
+#include "accounts/sign_in_page_service.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
@@ -13,7 +14,9 @@
 #include "platform/prompt.h"
 #include "shelf/command_line.h"
 #include "shelf/console_shelf_window.h"
+#include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
+#include "shelf/sign_in_commands.h"
 
 namespace {
 
@@ -64,6 +67,10 @@ int main(int argc, char** argv) {
   platform::MessageLoop loop(queue.get());
   platform::TerminalPrompter prompter;
   shelf::ConsoleShelfWindow window(&loop);
+  // Signing in goes through the sign-in page, served by the command server.
+  accounts::SignInPageService sign_in_pages;
+  shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get());
+  shelf::SignInCommands commands(&sign_in_pages, nullptr);
 
   shelf::ShelfDependencies dependencies;
   dependencies.loop = &loop;
@@ -76,6 +83,8 @@ int main(int argc, char** argv) {
   download_options.server_running = [&requests] { return requests.ServerRunning(); };
   download_options.program_directory = common::InstallDirectory();
   dependencies.download_lists = downloads::ShelfDownloadLists(download_options);
+  dependencies.sign_in = &sign_in;
+  dependencies.commands = &commands;
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
   requests.set_app(&app);

@@ -145,6 +145,7 @@ bool ShelfApp::StartCommandServer() {
   server_->set_default_thumbnail(Resource(deps_.resources, "defaultThumb.jpg"));
   server_->set_default_spine(Resource(deps_.resources, "defaultSpine.jpg"));
   server_->set_shelf_movie(Resource(deps_.resources, "SHELF_FLASH"));
+  server_->set_commands(deps_.commands);
 
   if (!server_->Start(common::BookFolder(), cmdserver::FirstServerPort())) {
     ShowServerUnreachable();

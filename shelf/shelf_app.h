@@ -37,6 +37,9 @@ struct ShelfDependencies {
   std::function<bool(std::string_view)> open_address;
   // Optional services; without one, its step does nothing (see shelf_app.cc).
   ShelfSignIn* sign_in = nullptr;
+  // The program's command table (the sign-in page's commands among them),
+  // handed to the command server before it starts.
+  cmdserver::CommandHandler* commands = nullptr;
   BookImportDialog* import_dialog = nullptr;
   LegacyLibraryScan* legacy_scan = nullptr;
   DownloadRequester* downloads = nullptr;

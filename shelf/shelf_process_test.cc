@@ -10,10 +10,13 @@
 
 #include <cstdio>
 
+#include "accounts/member_store.h"
+#include "accounts/password_verifier.h"
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
 #include "common/settings.h"
 #include "platform/file_system.h"
+#include "platform/clock.h"
 #include "platform/file_version.h"
 #include "platform/process.h"
 #include "platform/single_instance_block.h"
@@ -38,6 +41,21 @@ class ShelfProcessTest : public ::testing::Test {
   void SetUp() override {
     first_port_ = 10000 + getpid() % 400 * 50;
     setenv("VELLUM_FIRST_PORT", std::to_string(first_port_).c_str(), 1);
+    RememberMember();
+  }
+  // A member marked for automatic sign-in, so that a plain start signs in
+  // by itself instead of waiting on the sign-in page.
+  static void RememberMember() {
+    accounts::TEST_SetVerifierIterations(1000);
+    accounts::MemberRecord member = accounts::MemberRecord::New(platform::UnixNow());
+    member.uid = "tester";
+    member.token = "token";
+    member.password_verifier = accounts::MakePasswordVerifier("password");
+    member.auto_level = accounts::kRememberPassword | accounts::kAutoSignIn;
+    accounts::MemberStore store;
+    store.Load();
+    ASSERT_TRUE(store.AddMember(member));
+    accounts::TEST_SetVerifierIterations(0);
   }
   void TearDown() override { unsetenv("VELLUM_FIRST_PORT"); }
 
@@ -159,6 +177,7 @@ TEST_F(ShelfProcessTest, SeparateHomesRunSeparateShelves) {
   std::unique_ptr<Process> second;
   {
     platform::testing::ScopedHome other;
+    RememberMember();
     second = Start({});
     ASSERT_GT(AnnouncedPort(*second), 0);
     auto exit_other = Start({"exit"});

@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "platform/signals.h"
+#include "tools/store/account_book.h"
+#include "tools/store/account_routes.h"
 #include "tools/store/book_routes.h"
 #include "tools/store/control_routes.h"
 #include "tools/store/download_routes.h"
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
   store::AddBookRoutes(server, state);
   store::AddDownloadRoutes(server, state);
   store::AddControlRoutes(server, state);
+  store::AccountBook accounts;
+  store::AddAccountRoutes(server, state, accounts);
 
   int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound < 0) return Usage("cannot listen on the given host and port");

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// The information document the shelf hands to its movie ("info_xml_str"):
+// who is signed in, the account figures and where the program's servers are.
+// Two forms: one built from values (form A) and one wrapped round the token
+// service's answer (form B). Pure functions; thread-safe.
+#ifndef VELLUM_ACCOUNTS_INFO_DOCUMENT_H_
+#define VELLUM_ACCOUNTS_INFO_DOCUMENT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace accounts {
+
+// The part of the document that describes the program and the store.
+struct InfoServerValues {
+  int port = 0;                // the shelf's command server
+  std::string language = "cn";
+  std::string web_link;        // the store web site (strServerUrl)
+  std::string version;         // the shelf's version text
+  bool today = true;           // profile value bToday
+  std::string app_url;         // the back-office server (strLoginUrl)
+  bool found_old_books = false;
+};
+
+// The current configuration: store addresses from the profile file, bToday
+// from the shelf's profile (1 when absent).
+InfoServerValues CurrentServerValues(int port, std::string_view version, bool found_old_books);
+
+struct InfoUserValues {
+  std::string uid;
+  std::string nid;
+  std::string token;
+  int32_t total_points = 0;
+  int32_t remain_credits = 0;
+  int32_t book_count = 0;
+  std::string hires;
+  std::string email;
+  std::string my_image;
+};
+
+// Form A. Every value is XML-escaped, so no value can add markup.
+std::string BuildInfoDocument(const InfoUserValues& user, const InfoServerValues& server);
+
+// Form B: `user_info_element` is the answer's serialised UserInfo element in
+// the system code page (its serialiser has already escaped its values). Every
+// CR LF of the result is removed.
+std::string BuildAnswerInfoDocument(std::string_view user_info_element,
+                                    const InfoServerValues& server);
+
+}  // namespace accounts
+
+#endif  // VELLUM_ACCOUNTS_INFO_DOCUMENT_H_

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// One member's account as the client knows it: kept in the member file and
+// filled from the token service's answer. A plain value; copy freely.
+#ifndef VELLUM_ACCOUNTS_MEMBER_RECORD_H_
+#define VELLUM_ACCOUNTS_MEMBER_RECORD_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace accounts {
+
+// autoLevel bits.
+inline constexpr int32_t kRememberPassword = 1;
+inline constexpr int32_t kAutoSignIn = 2;
+
+struct MemberRecord {
+  std::string uid;    // sign-in name: system code page when loaded from the file,
+                      // as received (UTF-8) when filled by the token service
+  // The password typed in this run. Held in memory only and never written:
+  // the member file keeps `password_verifier` instead.
+  std::string password;
+  std::string password_verifier;  // see password_verifier.h; empty when none is remembered
+  std::string nid;                // display name
+  std::string token;              // session token issued by the server
+  int32_t book_count = 0;         // BuyListCount
+  int32_t total_points = 0;       // Integral
+  int32_t remain_credits = 0;     // Balance
+  std::string hires;              // opaque account text shown by the movie
+  std::string email;
+  std::string my_image;           // avatar image name
+  int32_t auto_level = 7;         // kRememberPassword | kAutoSignIn bits
+  int32_t last_login = 0;         // seconds since 1970-01-01 UTC
+  int32_t result = -1;            // result code of the last server exchange
+
+  // A record as a sign-in starts one: empty texts, zero figures, autoLevel 7,
+  // result -1 and lastLogin `now`.
+  static MemberRecord New(int64_t now);
+};
+
+// The decimal value at the start of `text` (blanks, a sign, digits), as the
+// system's string-to-integer conversion reads it: 0 for a non-number, clamped
+// to the 32-bit range.
+int32_t DecimalValue(std::string_view text);
+
+// A time as the records keep it: the absolute value, in 32 bits.
+int32_t StoredTime(int64_t now);
+
+// Case-insensitive comparison of two user IDs (ASCII letters fold).
+bool SameUid(std::string_view a, std::string_view b);
+
+}  // namespace accounts
+
+#endif  // VELLUM_ACCOUNTS_MEMBER_RECORD_H_

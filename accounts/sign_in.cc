@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "accounts/sign_in.h"
+
+#include "common/codecs.h"
+
+namespace accounts {
+namespace {
+
+std::string OrDashes(std::string text) { return text.empty() ? "---" : text; }
+
+}  // namespace
+
+int SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
+           UserSession* session) {
+  *session = UserSession();
+  auto store = std::make_shared<MemberStore>(env.member_file.empty() ? MemberFilePath()
+                                                                     : env.member_file);
+  auto channel = std::make_shared<LoginChannel>();
+  int code = kDialogCancel;
+  int result = kSignInCancelled;
+  {
+    CUserLoginDlg::Options options = env.dialog;
+    if (env.show_page) {
+      std::string page = std::string(kSignInPagePath) + "?session=" + channel->session();
+      options.show_page = [show = env.show_page, page] { show(page); };
+    }
+    CUserLoginDlg dialog(kind, std::string(initial_uid), store, channel, std::move(options));
+    env.pages->Attach(channel);
+    code = dialog.DoModal();
+    result = dialog.result();
+  }
+  // The page may still collect the dialog's last call; a later dialog
+  // replaces the channel.
+  if (code != kDialogOk) return session->result = kSignInCancelled;
+
+  session->result = result;
+  if (result <= 0) return result;
+  std::optional<MemberRecord> member = store->CurrentMember();
+  if (!member) return result;
+  // A member read from the member file holds the system code page, one from
+  // the store's answer UTF-8; the session converts from UTF-8.
+  std::string uid = result == kSignedInLocally ? common::AnsiToUtf8(member->uid) : member->uid;
+  std::string nid = result == kSignedInLocally ? common::AnsiToUtf8(member->nid) : member->nid;
+  session->uid = common::Utf8ToAnsi(uid);
+  session->nid = result == kSignedInLocally ? session->uid : common::Utf8ToAnsi(nid);
+  session->password = member->password;
+  session->token = member->token;
+  session->hires = common::Utf8ToAnsi(member->hires);
+  session->email = OrDashes(member->email);
+  session->my_image = OrDashes(member->my_image);
+  session->book_count = result == kSignedInAtServer ? member->book_count : 0;
+  session->total_points = member->total_points;
+  session->remain_credits = member->remain_credits;
+  return result;
+}
+
+}  // namespace accounts

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// The sign-in entry point both programs call, and the UserSession it fills.
+// SignIn shows the sign-in page, runs its dialog until it ends and reads the
+// member the dialog signed in. Blocks the calling thread (the program's user
+// interface thread) while the page is open.
+#ifndef VELLUM_ACCOUNTS_SIGN_IN_H_
+#define VELLUM_ACCOUNTS_SIGN_IN_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "accounts/sign_in_page_service.h"
+#include "accounts/user_login_dlg.h"
+
+namespace accounts {
+
+// One sign-in's result. Texts marked "system code page" are converted from
+// the store's UTF-8.
+struct UserSession {
+  std::string uid;       // system code page
+  std::string nid;       // system code page; the uid after a local sign-in
+  std::string password;  // as typed; empty when the remembered password was used
+  std::string token;     // after a local sign-in, the one the member file kept
+  std::string hires;     // system code page
+  std::string email;     // "---" when empty
+  std::string my_image;  // "---" when empty
+  int32_t book_count = 0;  // 0 after a local sign-in
+  int32_t total_points = 0;
+  int32_t remain_credits = 0;
+  int result = kSignInCancelled;
+};
+
+// What SignIn needs from the program that calls it.
+struct SignInEnvironment {
+  // Carries the page's requests; the program's command server hands it every
+  // sign-in page command. REQUIRES: outlives the call.
+  SignInPageService* pages = nullptr;
+  // Shows the page whose address (path and query, below the command server)
+  // is given: opens a browser window on it and prints it. Not called when an
+  // automatic sign-in succeeds by itself.
+  std::function<void(const std::string& page)> show_page;
+  CUserLoginDlg::Options dialog;
+  std::string member_file;  // MemberFilePath() when empty
+};
+
+// Signs the user in. `kind` 1 signs in at once with the member marked for
+// automatic sign-in, 0 only when no usable network is available;
+// `initial_uid` (system code page) preselects a member. Returns the sign-in
+// result (1 at the server, 2 locally, 0 cancelled, -1 gave up, 9 the store
+// page asked to leave) and fills `session`; for a result of 0 or less the
+// session holds only the result.
+int SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
+           UserSession* session);
+
+}  // namespace accounts
+
+#endif  // VELLUM_ACCOUNTS_SIGN_IN_H_

@@ -1,0 +1,333 @@
+// SPDX-License-Identifier: MIT
+#include "accounts/user_login_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "accounts/password_verifier.h"
+#include "accounts/sign_in.h"
+#include "accounts/testing/account_test_store.h"
+#include "accounts/token_service.h"
+#include "common/codecs.h"
+
+namespace accounts {
+namespace {
+
+using std::chrono::milliseconds;
+
+LoginFields Form(const std::string& uid, const std::string& pwd, bool remembered = false) {
+  LoginFields f;
+  f.user_name = uid;
+  f.password = pwd;
+  f.remembered = remembered;
+  return f;
+}
+
+// Runs a dialog on its own thread and plays the page's part through the
+// channel, as the page's requests would.
+class DialogTest : public testing::AccountTest {
+ protected:
+  void TearDown() override {
+    if (thread_.joinable()) {
+      Post("ButtonCancel", "click");
+      thread_.join();
+    }
+    testing::AccountTest::TearDown();
+  }
+
+  void Open(int kind, bool network, const std::string& uid = "") {
+    store_file_ = std::make_shared<MemberStore>();
+    channel_ = std::make_shared<LoginChannel>();
+    CUserLoginDlg::Options options;
+    options.clock = &clock_;
+    options.network_test = [network] { return network; };
+    options.open_address = [this](const std::string& a) { opened_.push_back(a); };
+    options.page_timeout = page_timeout_;
+    thread_ = std::thread([this, kind, uid, options] {
+      CUserLoginDlg dialog(kind, uid, store_file_, channel_, options);
+      code_ = dialog.DoModal();
+      result_ = dialog.result();
+    });
+    Post("page", "hello");
+  }
+
+  // The next call containing `text`, skipping others; "" after 20 s.
+  std::string WaitCall(const std::string& text) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      while (!pending_.empty()) {
+        std::string call = pending_.front();
+        pending_.erase(pending_.begin());
+        if (call.find(text) != std::string::npos) return call;
+      }
+      for (std::string& c : channel_->TakeCalls(milliseconds(200))) pending_.push_back(c);
+    }
+    return "";
+  }
+
+  void Post(const std::string& element, const std::string& event, const std::string& value = "",
+            std::optional<LoginFields> fields = std::nullopt) {
+    DialogEvent e;
+    e.element = element;
+    e.event = event;
+    e.value = value;
+    e.fields = std::move(fields);
+    channel_->Post(std::move(e));
+  }
+
+  // Waits for the dialog to end.
+  void Finish() {
+    EXPECT_NE(WaitCall(R"("call":"end")"), "");
+    thread_.join();
+  }
+
+  // A member "reader" remembered with the password "vellum", level 3.
+  void RememberReader(int level = 3) {
+    MemberStore store;
+    store.Load();
+    store.ResetCancel();
+    ASSERT_EQ(RequestToken(&store, "reader", "vellum", level, clock_), 0);
+  }
+
+  std::shared_ptr<MemberStore> store_file_;
+  std::shared_ptr<LoginChannel> channel_;
+  std::thread thread_;
+  std::vector<std::string> pending_;
+  std::vector<std::string> opened_;
+  milliseconds page_timeout_{60000};
+  int code_ = -100;
+  int result_ = -100;
+};
+
+TEST_F(DialogTest, SignsInAtTheServer) {
+  Open(0, true);
+  EXPECT_NE(WaitCall(R"("call":"layout","mode":"form","lang":"en")"), "");
+  EXPECT_NE(WaitCall(R"("UserName":"","strPassword":"","remembered":false)"), "");
+  Post("SignIn", "click", "", Form("reader", " vellum "));
+  Finish();
+  EXPECT_EQ(code_, kDialogOk);
+  EXPECT_EQ(result_, kSignedInAtServer);
+  EXPECT_EQ(store_file_->CurrentMember()->uid, "reader");
+  MemberStore reread;
+  reread.Load();
+  EXPECT_TRUE(CheckPassword("vellum", reread.FindMember("reader")->password_verifier));
+}
+
+TEST_F(DialogTest, RememberedPasswordSignsInWithoutTheNetwork) {
+  RememberReader();
+  TakeNetworkDown();
+  Open(0, true);
+  std::string fields = WaitCall(R"("call":"fields")");
+  EXPECT_NE(fields.find(R"("UserName":"reader","strPassword":"","remembered":true,)"
+                        R"("bRemPassword":true,"bAutoLogin":true)"),
+            std::string::npos)
+      << fields;
+  Post("ButtonOK", "click", "", Form("reader", "", true));
+  Finish();
+  EXPECT_EQ(result_, kSignedInLocally);
+  EXPECT_EQ(store_file_->CurrentMember()->last_login, clock_.Now());
+
+  // Typing the same password works as well; a wrong one asks the server.
+  Open(0, true);
+  WaitCall(R"("call":"fields")");
+  Post("SignIn", "click", "", Form("READER", "wrong"));
+  EXPECT_NE(WaitCall(R"("id":3002)"), "");  // the server cannot be reached
+  Post("Message", "answer", "yes");
+  Post("SignIn", "click", "", Form("READER", "vellum"));
+  Finish();
+  EXPECT_EQ(result_, kSignedInLocally);
+}
+
+TEST_F(DialogTest, RememberedStandInCountsOnlyForItsMember) {
+  RememberReader();
+  AddStoreMember("other", "pw2");
+  Open(0, true);
+  WaitCall(R"("call":"fields")");
+  // A page claiming the stand-in for another user ID gets no local sign-in.
+  Post("SignIn", "click", "", Form("other", "", true));
+  EXPECT_NE(WaitCall(R"("id":3004)"), "");
+  Post("SignIn", "click", "", Form("other", "pw2"));
+  Finish();
+  EXPECT_EQ(result_, kSignedInAtServer);
+}
+
+TEST_F(DialogTest, AutomaticSignIn) {
+  RememberReader();
+  Open(1, true);
+  Finish();
+  EXPECT_EQ(result_, kSignedInLocally);
+
+  Open(0, false);  // no usable network: the remembered member at once
+  Finish();
+  EXPECT_EQ(result_, kSignedInLocally);
+
+  RememberReader(1);  // remember the password only: no automatic sign-in
+  Open(1, true);
+  EXPECT_NE(WaitCall(R"("remembered":true,"bRemPassword":true,"bAutoLogin":false)"), "");
+  Post("Close", "click");
+  Finish();
+  EXPECT_EQ(code_, kDialogCancel);
+}
+
+TEST_F(DialogTest, MessagesAndRetries) {
+  Open(0, true);
+  WaitCall(R"("call":"fields")");
+  Post("SignIn", "click", "", Form("reader", "  "));
+  EXPECT_NE(WaitCall(R"("id":3004,"text":"Please input your password","buttons":"ok")"), "");
+  Post("SignIn", "click", "", Form(" ", "x"));
+  EXPECT_NE(WaitCall(R"("id":3003)"), "");
+  Post("SignIn", "click", "", Form("reader", "wrong"));
+  EXPECT_NE(WaitCall(R"("id":3006)"), "");
+  Control("/control/account-fault?mode=busy");
+  Post("SignIn", "click", "", Form("reader", "vellum"));
+  EXPECT_NE(WaitCall(R"("id":3002)"), "");
+  Post("SignIn", "click", "", Form("reader", "vellum"));  // the question is modal
+  Post("Message", "answer", "no");
+  Finish();
+  EXPECT_EQ(code_, kDialogOk);
+  EXPECT_EQ(result_, kSignInGaveUp);
+}
+
+TEST_F(DialogTest, WithoutNetworkAFailedAttemptGivesUp) {
+  TakeNetworkDown();
+  Open(0, false);
+  WaitCall(R"("call":"fields")");
+  Post("SignIn", "click", "", Form("", ""));  // accepted without a network
+  Finish();
+  EXPECT_EQ(result_, kSignInGaveUp);
+}
+
+TEST_F(DialogTest, OneWorkerAtATime) {
+  Control("/control/account-fault?mode=slow");
+  Open(0, true);
+  WaitCall(R"("call":"fields")");
+  Post("SignIn", "click", "", Form("reader", "vellum"));
+  Post("SignIn", "click", "", Form("reader", "vellum"));
+  Finish();
+  EXPECT_EQ(result_, kSignedInAtServer);
+  int requests = 0;
+  for (const std::string& line : store_->Log())
+    if (line.find("GetUserToken") != std::string::npos) ++requests;
+  EXPECT_EQ(requests, 1);
+}
+
+TEST_F(DialogTest, OtherServerSignIn) {
+  MemberStore issuer;
+  issuer.ResetCancel();
+  TokenAnswer answer = FetchTokenWithPassword("reader", "vellum", MemberRecord::New(0));
+  ASSERT_EQ(answer.result, 0);
+  std::string dologon = "vellums://dologon/127.0.0.1:" + std::to_string(store_->port()) +
+                        "/login/GetUserToken.aspx?token=" + answer.record.token;
+  Open(0, true);
+  WaitCall(R"("call":"fields")");
+  Post("others", "click");
+  std::string layout = WaitCall(R"("mode":"other")");
+  EXPECT_NE(layout.find(R"("store":")" + store_->Url("") + "\""), std::string::npos) << layout;
+  Post("page", "navigate", "exit-at-the-start-only");
+  Post("page", "navigate", store_->Url("/OrtherLogin.aspx?do=logout"));
+  Post("page", "navigate", dologon);
+  Finish();
+  EXPECT_EQ(result_, kSignedInAtServer);
+  EXPECT_EQ(store_file_->CurrentMember()->uid, "reader");
+  MemberStore reread;
+  reread.Load();
+  EXPECT_FALSE(reread.FindMember("reader"));  // a store page's sign-in is not remembered
+
+  Open(0, true);
+  Post("others", "click");
+  Post("page", "navigate", store_->Url("/OrtherLogin.aspx?do=exit"));
+  Finish();
+  EXPECT_EQ(result_, kSignInLeave);
+}
+
+TEST_F(DialogTest, ReturningFromTheOtherServerUsesTheFormAgain) {
+  Open(0, true);
+  Post("others", "click");
+  Post("page", "navigate", "vellums://dologon/127.0.0.1:9/nothing");
+  EXPECT_NE(WaitCall(R"("id":3002)"), "");
+  Post("Message", "answer", "yes");
+  Post("OnReturn", "click");
+  EXPECT_NE(WaitCall(R"("mode":"form")"), "");
+  Post("SignIn", "click", "", Form("reader", "vellum"));
+  Finish();
+  EXPECT_EQ(result_, kSignedInAtServer);
+}
+
+TEST_F(DialogTest, FormEvents) {
+  RememberReader();
+  Open(0, true);
+  WaitCall(R"("remembered":true)");
+  Post("UserName", "change", "", Form("someone", "", true));
+  // The remembered password no longer stands in, not even for its member.
+  Post("SignIn", "click", "", Form("reader", "", true));
+  EXPECT_NE(WaitCall(R"("id":3004)"), "");
+  LoginFields fresh = Form("new one", "");
+  fresh.new_user = true;
+  Post("NewUser", "click", "", fresh);
+  Post("SignIn", "click", "", fresh);  // "new user" opens the registration page again
+  Post("Close", "click");
+  Finish();
+  EXPECT_EQ(code_, kDialogCancel);
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[0], store_->Url("/login/register.aspx?LogonValue=new+one"));
+}
+
+TEST_F(DialogTest, AClosedPageCancels) {
+  page_timeout_ = milliseconds(300);
+  Open(0, true);
+  WaitCall(R"("call":"fields")");  // the page has polled once, then goes silent
+  thread_.join();
+  EXPECT_EQ(code_, kDialogCancel);
+}
+
+TEST_F(DialogTest, SignInFillsTheSession) {
+  AddStoreMember("Wang", "pw", "&nid=W%20W&hires=H&points=5&balance=6&books=7");
+  SignInPageService pages(milliseconds(200));
+  SignInEnvironment env;
+  env.pages = &pages;
+  env.dialog.clock = &clock_;
+  env.dialog.network_test = [] { return true; };
+  std::thread page;
+  env.show_page = [&](const std::string& address) {
+    std::string session = address.substr(address.find("session=") + 8);
+    page = std::thread([&pages, session] {
+      auto param = [&session](std::map<std::string, std::string> values) {
+        values["session"] = session;
+        return [values](std::string_view name) {
+          auto it = values.find(std::string(name));
+          return it == values.end() ? std::string() : it->second;
+        };
+      };
+      pages.Handle("signinEvent", param({{"element", "page"}, {"event", "hello"}}));
+      pages.Handle("signinPoll", param({}));
+      pages.Handle("signinEvent",
+                   param({{"element", "SignIn"}, {"event", "click"}, {"fields", "1"},
+                          {"username", "Wang"}, {"strpassword", "pw"}, {"olduser", "1"}}));
+      for (int i = 0; i < 100; ++i) {
+        auto reply = pages.Handle("signinPoll", param({}));
+        if (reply->body.find(R"("call":"end")") != std::string::npos) break;
+      }
+      auto other = [](std::string_view name) { return std::string(name == "session" ? "x" : ""); };
+      EXPECT_EQ(pages.Handle("signinPoll", other)->body, R"({"stale":true})");
+    });
+  };
+  UserSession session;
+  EXPECT_EQ(SignIn(env, 0, "", &session), kSignedInAtServer);
+  page.join();
+  EXPECT_EQ(session.result, kSignedInAtServer);
+  EXPECT_EQ(session.uid, "Wang");
+  EXPECT_EQ(session.nid, "W W");
+  EXPECT_EQ(session.password, "pw");
+  EXPECT_FALSE(session.token.empty());
+  EXPECT_EQ(session.hires, "H");
+  EXPECT_EQ(session.email, "---");
+  EXPECT_EQ(session.my_image, "---");
+  EXPECT_EQ(session.total_points, 5);
+  EXPECT_EQ(session.remain_credits, 6);
+  EXPECT_EQ(session.book_count, 7);
+  EXPECT_FALSE(pages.Handle("other", [](std::string_view) { return std::string(); }));
+}
+
+}  // namespace
+}  // namespace accounts

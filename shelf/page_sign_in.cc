@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "shelf/page_sign_in.h"
+
+#include <cstdio>
+
+#include "accounts/info_document.h"
+#include "accounts/shelf_account.h"
+#include "platform/process.h"
+#include "platform/user_language.h"
+
+namespace shelf {
+namespace {
+
+SignInOutcome Outcome(const accounts::ShelfSignInResult& result) {
+  SignInOutcome outcome;
+  outcome.result = result.result;
+  if (result.result <= 0) return outcome;
+  outcome.user.uid = result.uid;
+  outcome.user.password = result.password;
+  outcome.user.token = result.token;
+  outcome.user.points = result.points;
+  outcome.user.balance = result.balance;
+  outcome.info_document = result.info_document;
+  return outcome;
+}
+
+accounts::InfoServerValues Server(const SignInContext& context) {
+  return accounts::CurrentServerValues(context.port, context.version, context.found_old_books);
+}
+
+}  // namespace
+
+void ShowPageInBrowser(const std::string& address) {
+  std::printf("Sign in at %s\n", address.c_str());
+  std::fflush(stdout);
+  for (const char* chromium : {"chromium", "chromium-browser"}) {
+    if (platform::StartDetachedProcess({chromium, "--app=" + address, "--new-window"})) return;
+  }
+  platform::OpenAddressWithDesktop(address);
+}
+
+PageSignIn::PageSignIn(accounts::SignInPageService* pages,
+                       std::function<void(const std::string&)> show,
+                       platform::MessageQueue* queue)
+    : pages_(pages), show_(show ? std::move(show) : ShowPageInBrowser), queue_(queue) {}
+
+void PageSignIn::ReleaseHeldMessages() {
+  for (const platform::ThreadMessage& message : held_)
+    platform::PostToThread(platform::CurrentThreadId(), message);
+  held_.clear();
+}
+
+accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context) {
+  accounts::SignInEnvironment env;
+  env.pages = pages_;
+  std::string origin = "http://127.0.0.1:" + std::to_string(context.port);
+  env.show_page = [show = show_, origin](const std::string& page) { show(origin + page); };
+  env.dialog.language = platform::CurrentUserLanguage();
+  env.dialog.open_address = [](const std::string& address) {
+    platform::OpenAddressWithDesktop(address);
+  };
+  if (queue_) {
+    env.dialog.keep_running = [this] {
+      bool quit = false;
+      while (auto message = queue_->Get(0)) {
+        quit = quit || message->message == platform::kQuitMessage;
+        held_.push_back(*message);
+      }
+      return !quit;
+    };
+  }
+  return env;
+}
+
+std::optional<SignInOutcome> PageSignIn::RestoreLastUser(const SignInContext& context) {
+  auto restored = accounts::RestoreLastShelfUser(Server(context));
+  if (!restored) return std::nullopt;
+  return Outcome(*restored);
+}
+
+SignInOutcome PageSignIn::ShowSignInDialog(int kind, std::string_view initial_uid,
+                                           const SignInContext& context) {
+  SignInOutcome outcome = Outcome(
+      accounts::SignInWithPage(Environment(context), kind, initial_uid, Server(context)));
+  ReleaseHeldMessages();
+  return outcome;
+}
+
+SignInOutcome PageSignIn::SignInByAddress(std::string_view address,
+                                          const SignInContext& context) {
+  return Outcome(accounts::SignInByStoreAddress(address, Server(context)));
+}
+
+SignInOutcome PageSignIn::SignInNamedUser(std::string_view uid, const SignInContext& context) {
+  SignInOutcome outcome =
+      Outcome(accounts::SignInNamedUser(Environment(context), uid, Server(context)));
+  ReleaseHeldMessages();
+  return outcome;
+}
+
+std::optional<SignInOutcome> PageSignIn::ChangeUser(std::string_view current_uid,
+                                                    const SignInContext& context) {
+  auto changed = accounts::ChangeUser(Environment(context), current_uid, Server(context));
+  ReleaseHeldMessages();
+  if (!changed) return std::nullopt;
+  return Outcome(*changed);
+}
+
+void PageSignIn::StartTokenRefresh(const ShelfUser& user, const SignInContext& context,
+                                   std::function<bool()> movie_ready,
+                                   std::function<void(const SignInOutcome&)> refreshed,
+                                   std::function<void()> done) {
+  if (refresher_) return;
+  accounts::TokenRefresher::Hooks hooks;
+  hooks.movie_ready = std::move(movie_ready);
+  hooks.refreshed = [refreshed = std::move(refreshed)](const accounts::ShelfSignInResult& r) {
+    if (refreshed) refreshed(Outcome(r));
+  };
+  hooks.done = std::move(done);
+  refresher_ =
+      std::make_unique<accounts::TokenRefresher>(accounts::SystemClock(), std::move(hooks));
+  refresher_->Start(user.uid, user.password, user.token, Server(context));
+}
+
+void PageSignIn::StartUsageReport(std::string_view uid, std::string_view version) {
+  if (usage_) return;
+  usage_ = std::make_unique<accounts::UsageReporter>(accounts::SystemClock());
+  usage_->Start(std::string(uid), std::string(version));
+}
+
+}  // namespace shelf
