@@ -4,23 +4,27 @@
 //
 //   import_bench [--books=N] [--workload=NAME] [--dir=FOLDER]
 //
-// Workloads (default: all three, the reference first):
-//   sqlite  the reference: per book, one transaction that inserts the rows the
-//           registration writes (vellums, vellum, bookinfo) and sets the
-//           location, with prepared statements on one connection.
+// Workloads (default: all three, the references first):
+//   sqlite  the references: the rows the registration writes (vellums,
+//           vellum, bookinfo, and the location) inserted with prepared
+//           statements on one connection, once with one transaction per book
+//           and once in transactions of as many books as the import's batches
+//           hold (BookRegistrar::kImportBatching).
 //   import  N generated containers of about 50 KB each (pages, a contents
 //           document, three cover images, a two-level category tree) lying in
 //           a folder tree are imported the way the import dialog does it:
-//           ImportBookModel searches the folders and calls RegisterBookFile,
-//           which opens each container, writes its covers and registers it.
+//           ImportBookModel searches the folders and hands each file to a
+//           BookRegistrar, which opens the container, writes its covers and
+//           registers it, committing the books in batches.
 //   container the import's own share: each container opened as the import
 //           opens it (header parsed, covers written), without the library.
 // Each prints books per second; the import also as a multiple of the
-// reference's. Goal: the import reaches at least 500 books per second.
+// references'. Goal: the import reaches at least 500 books per second.
 // Everything lives in a throw-away installation below --dir (default: the
-// system's temp folder). Both sides commit with SQLite's default durability,
-// so on a disk they measure its flush latency as much as the code; a --dir on
-// a memory file system (/dev/shm) shows what the code itself costs.
+// system's temp folder). Every side commits with SQLite's default durability
+// (rollback journal, synchronous=FULL), so on a disk they measure its flush
+// latency as much as the code; a --dir on a memory file system (/dev/shm)
+// shows what the code itself costs.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -34,7 +38,7 @@
 
 #include "bookfile/book_container.h"
 #include "bookfile/book_folders.h"
-#include "bookfile/book_registration.h"
+#include "bookfile/book_registrar.h"
 #include "bookfile/import_book_model.h"
 #include "common/app_paths.h"
 #include "platform/file_system.h"
@@ -128,10 +132,8 @@ double RunImport(const std::string& folder, size_t count) {
   NoDisplay display;
   Clock::time_point start = Clock::now();
   {
-    bookfile::ImportBookModel model(
-        "BENCH", {folder}, {},
-        [&](const std::string& path) { return bookfile::RegisterBookFile(folders, path); },
-        &display);
+    bookfile::ImportBookModel model("BENCH", {folder}, {}, bookfile::BookFileRegistrars(folders),
+                                    &display);
     if (model.Open() != bookfile::ImportBookModel::OpenResult::kAutomaticImport) {
       fprintf(stderr, "the import found no containers\n");
       exit(1);
@@ -167,7 +169,8 @@ void Check(int rc, sqlite3* db, const char* what) {
 }
 
 // The same tables as the library, and per book the rows a registration leaves.
-double RunRawSqlite(const std::string& file, const std::vector<tools::BookPackage>& books) {
+double RunRawSqlite(const std::string& file, const std::vector<tools::BookPackage>& books,
+                    size_t books_per_transaction) {
   sqlite3* db = nullptr;
   Check(sqlite3_open(file.c_str(), &db), db, "open");
   Check(sqlite3_exec(db,
@@ -199,10 +202,12 @@ double RunRawSqlite(const std::string& file, const std::vector<tools::BookPackag
     sqlite3_bind_text(s, n, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   };
   Clock::time_point start = Clock::now();
-  for (const tools::BookPackage& book : books) {
+  for (size_t i = 0; i < books.size(); ++i) {
+    const tools::BookPackage& book = books[i];
     const tools::PackedBookInfo& info = book.bookinfos.front();
     std::string location = "books/" + book.id + ".vellum";
-    Check(sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr), db, "begin");
+    if (i % books_per_transaction == 0)
+      Check(sqlite3_exec(db, "begin;", nullptr, nullptr, nullptr), db, "begin");
     bind(stmt[0], 1, book.id);
     bind(stmt[0], 2, book.default_category_id);
     bind(stmt[1], 1, book.id);
@@ -220,7 +225,8 @@ double RunRawSqlite(const std::string& file, const std::vector<tools::BookPackag
       Check(sqlite3_step(s), db, "insert");
       sqlite3_reset(s);
     }
-    Check(sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr), db, "commit");
+    if ((i + 1) % books_per_transaction == 0 || i + 1 == books.size())
+      Check(sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr), db, "commit");
   }
   double seconds = Seconds(start);
   for (sqlite3_stmt* s : stmt) sqlite3_finalize(s);
@@ -266,16 +272,23 @@ int main(int argc, char** argv) {
   std::vector<tools::BookPackage> books = WriteBooks(books_folder, count);
 
   double reference = 0;
+  double batched_reference = 0;
+  const size_t batch = bookfile::BookRegistrar::kImportBatching.max_units;
   if (workload == "all" || workload == "sqlite") {
-    reference = RunRawSqlite(home + "/raw.sdb", books);
+    reference = RunRawSqlite(home + "/raw.sdb", books, 1);
     printf("sqlite:      %8.0f books/s  (one transaction per book, prepared statements; "
            "rollback journal, synchronous=FULL, as the library)\n",
            reference);
+    batched_reference = RunRawSqlite(home + "/raw-batched.sdb", books, batch);
+    printf("sqlite-%zu:  %8.0f books/s  (the same, %zu books per transaction)\n", batch,
+           batched_reference, batch);
   }
   if (workload == "all" || workload == "import") {
     double imported = RunImport(books_folder, count);
     printf("import:      %8.0f books/s", imported);
-    if (reference > 0) printf("  = %.2f x raw SQLite", imported / reference);
+    if (reference > 0)
+      printf("  = %.2f x raw SQLite, %.2f x raw SQLite in batches", imported / reference,
+             imported / batched_reference);
     printf("  (goal %zu books/s: %s)\n", kGoalBooksPerSecond,
            imported >= kGoalBooksPerSecond ? "met" : "missed");
   }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Brings one book container into the library: its book record and
 // bibliographic data, the store catalogue it belongs to, its cover images, and
-// where its file lies. Used by the import, the shelf's "onOpenVellum" command
-// and finished downloads.
+// where its file lies. Used by the shelf's "onOpenVellum" command and finished
+// downloads; an import run registers its many files through one BookRegistrar
+// (book_registrar.h) instead.
 //
 // Thread-safe: each call opens its own container and library connections;
 // calls on several threads at once are fine.
@@ -17,9 +18,10 @@
 namespace bookfile {
 
 // Opens the container at `path` (relative paths start at the program
-// directory) and registers it for all users. True when the container was
-// accepted; the library's own failures are not reported (the book then counts
-// as registered, and importing it again completes it).
+// directory) and registers it for all users, committed before it returns.
+// True when the book is in the library; false when the container was
+// rejected, names no catalogue at all, or the library failed (then nothing of
+// the book was written, its covers aside).
 bool RegisterBookFile(const BookFolders& folders, std::string_view path);
 
 // The location recorded for a container opened at `path`: relative to the

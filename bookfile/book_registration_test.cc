@@ -127,5 +127,26 @@ TEST_F(BookRegistrationTest, ARejectedContainerRegistersNothing) {
   EXPECT_EQ(library::BookLocation("", "B-0001", &location), 0);
 }
 
+TEST_F(BookRegistrationTest, ABookTheLibraryCannotTakeFailsAndLeavesNoRows) {
+  ASSERT_EQ(library::CatalogueName("", ""), "");  // creates the library
+
+  // Neither a DefaultCategoryID nor a category tree: no place on the shelf.
+  tools::BookPackage homeless = SampleBook("B-HOMELESS");
+  homeless.default_category_id.clear();
+  homeless.bookinfos[0].category_xml.clear();
+  WriteSampleBook(home_.path() + "homeless.vellum", homeless);
+  EXPECT_FALSE(RegisterBookFile(folders_, home_.path() + "homeless.vellum"));
+
+  // A book row an earlier version left alone makes the write fail half way:
+  // the catalogues built from the tree and the entry go as well.
+  LibraryRows("insert into vellum(id, version) values('B-0001', 'old');");
+  WriteSampleBook(home_.path() + "a.vellum", SampleBook());
+  EXPECT_FALSE(RegisterBookFile(folders_, home_.path() + "a.vellum"));
+
+  EXPECT_EQ(LibraryRows("select count(*) from vellums;"), Rows{"0"});
+  EXPECT_EQ(LibraryRows("select count(*) from bookinfo;"), Rows{"0"});
+  EXPECT_EQ(LibraryRows("select id, version, location from vellum;"), Rows{"B-0001|old|<null>"});
+}
+
 }  // namespace
 }  // namespace bookfile

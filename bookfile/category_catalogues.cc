@@ -3,7 +3,7 @@
 
 #include "bookfile/ascii_text.h"
 #include "common/xml_dom_document.h"
-#include "library/library.h"
+#include "library/library_session.h"
 
 namespace bookfile {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 constexpr int kMaxDepth = 16;
 constexpr int kMaxNodes = 256;
 
-BuiltCatalogues BuildLevel(common::XmlDomDocument& doc, const std::string& parent_id,
-                           bool read_only, int depth, int* budget) {
+BuiltCatalogues BuildLevel(library::LibrarySession& session, common::XmlDomDocument& doc,
+                           const std::string& parent_id, bool read_only, int depth, int* budget) {
   BuiltCatalogues result;
   while (*budget > 0 && doc.NextElement()) {
     --*budget;
@@ -25,10 +25,10 @@ BuiltCatalogues BuildLevel(common::XmlDomDocument& doc, const std::string& paren
     result.name = name;
     if (EqualsIgnoreCase(type, "S")) continue;
 
-    library::AddCatalogue("", &id, parent_id, name, read_only ? "True" : "False", "");
+    session.AddCatalogue(&id, parent_id, name, read_only ? "True" : "False", "");
     result.category_id = id;
     if (depth + 1 < kMaxDepth && doc.EnterElement()) {
-      BuiltCatalogues inner = BuildLevel(doc, id, read_only, depth + 1, budget);
+      BuiltCatalogues inner = BuildLevel(session, doc, id, read_only, depth + 1, budget);
       if (!inner.name.empty()) result.name = inner.name;
       if (!inner.category_id.empty()) result.category_id = inner.category_id;
       doc.LeaveElement();
@@ -39,10 +39,10 @@ BuiltCatalogues BuildLevel(common::XmlDomDocument& doc, const std::string& paren
 
 }  // namespace
 
-BuiltCatalogues BuildCatalogues(common::XmlDomDocument& doc, const std::string& parent_id,
-                                bool read_only) {
+BuiltCatalogues BuildCatalogues(library::LibrarySession& session, common::XmlDomDocument& doc,
+                                const std::string& parent_id, bool read_only) {
   int budget = kMaxNodes;
-  return BuildLevel(doc, parent_id, read_only, 0, &budget);
+  return BuildLevel(session, doc, parent_id, read_only, 0, &budget);
 }
 
 }  // namespace bookfile

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Turns a container's category tree into the library's store catalogues.
-// Stateless; thread-safe as long as each caller has its own document.
+// Stateless; thread-safe as long as each caller has its own document and
+// library session.
 #ifndef VELLUM_BOOKFILE_CATEGORY_CATALOGUES_H_
 #define VELLUM_BOOKFILE_CATEGORY_CATALOGUES_H_
 
@@ -10,6 +11,10 @@ namespace common {
 class XmlDomDocument;
 }
 
+namespace library {
+class LibrarySession;
+}
+
 namespace bookfile {
 
 struct BuiltCatalogues {
@@ -17,7 +22,7 @@ struct BuiltCatalogues {
   std::string category_id;  // id of the last catalogue created; empty when none was
 };
 
-// Creates a shared catalogue for every element at the document's current
+// Creates, in `session`'s open unit, a shared catalogue for every element at the document's current
 // level and below it, each under its parent element's catalogue (the top
 // level under `parent_id`), named by its `name` and with its `id` (a new id
 // when empty), read-only when `read_only`. A node whose `type` is "S" (any
@@ -25,8 +30,8 @@ struct BuiltCatalogues {
 // catalogue. Existing catalogues stay as they are. Trees deeper than 16
 // levels or larger than 256 nodes are cut off there. Moves main to the last
 // element of the current level.
-BuiltCatalogues BuildCatalogues(common::XmlDomDocument& doc, const std::string& parent_id,
-                                bool read_only);
+BuiltCatalogues BuildCatalogues(library::LibrarySession& session, common::XmlDomDocument& doc,
+                                const std::string& parent_id, bool read_only);
 
 }  // namespace bookfile
 

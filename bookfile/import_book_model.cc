@@ -23,12 +23,12 @@ std::string SizeText(const std::string& path) {
 }  // namespace
 
 ImportBookModel::ImportBookModel(std::string user_id, std::vector<std::string> folders,
-                                 std::vector<std::string> files, Registrar register_book,
+                                 std::vector<std::string> files, RegistrarFactory make_registrar,
                                  Listener* listener)
     : user_id_(std::move(user_id)),
       folders_(std::move(folders)),
       files_(std::move(files)),
-      register_book_(std::move(register_book)),
+      make_registrar_(std::move(make_registrar)),
       listener_(listener) {}
 
 ImportBookModel::~ImportBookModel() {
@@ -106,16 +106,21 @@ ImportBookModel::StartResult ImportBookModel::StartImport() {
 void ImportBookModel::RunImport(std::vector<std::string> files) {
   listener_->ImportStarted(files.size());
   std::vector<std::string> failed;
-  for (size_t j = 0; j < files.size(); ++j) {
-    listener_->FileStarted(j, files[j]);
-    if (!register_book_(files[j])) {
-      failed.push_back(files[j]);
-      std::lock_guard<std::mutex> hold(failed_mutex_);
-      failed_.push_back(files[j]);
+  auto fail = [&](const std::string& path) {
+    failed.push_back(path);
+    std::lock_guard<std::mutex> hold(failed_mutex_);
+    failed_.push_back(path);
+  };
+  {
+    std::unique_ptr<Registrar> registrar = make_registrar_();
+    for (size_t j = 0; j < files.size(); ++j) {
+      listener_->FileStarted(j, files[j]);
+      if (!registrar->Register(files[j])) fail(files[j]);
+      if (stop_requested_) break;
+      listener_->Progress(j + 1);
     }
-    if (stop_requested_) break;
-    listener_->Progress(j + 1);
-  }
+    for (const std::string& path : registrar->Finish()) fail(path);
+  }  // the registrar lets go of the library before the run is reported done
   if (!failed.empty()) listener_->ImportFailed(failed);
   listener_->ImportFinished();
   busy_ = false;

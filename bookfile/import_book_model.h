@@ -9,12 +9,16 @@
 // every public operation. The import itself runs on a thread of the model's
 // own; Listener calls come from that thread. The destructor requests a stop
 // and waits for the import thread, so the listener must outlive the model.
+// FileStarted and Progress are called while the registrar may hold the
+// library's write lock (books are committed in batches), so a listener must
+// not wait for a thread that is writing to the library.
 #ifndef VELLUM_BOOKFILE_IMPORT_BOOK_MODEL_H_
 #define VELLUM_BOOKFILE_IMPORT_BOOK_MODEL_H_
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,20 +47,34 @@ class ImportBookModel {
     // Row `row` (holding `path`) is being registered: show and select it.
     virtual void FileStarted(size_t row, const std::string& path) = 0;
     virtual void Progress(size_t position) = 0;
-    // The files that could not be imported, in import order: show message
+    // The files that could not be imported, in import order (files whose
+    // registration was lost when the run ended come last): show message
     // 62009 (ImportFailureMessage in import_strings.h). The model is marked
     // finished only after this returns.
     virtual void ImportFailed(const std::vector<std::string>& failed) = 0;
     virtual void ImportFinished() = 0;
   };
 
-  // Registers one container; true when it was imported (RegisterBookFile).
-  using Registrar = std::function<bool(const std::string& path)>;
+  // Registers the containers of one import run (BookRegistrar). Made for
+  // each run and used on the import thread only.
+  class Registrar {
+   public:
+    virtual ~Registrar() = default;
+    // Registers one container; true when it was imported.
+    virtual bool Register(const std::string& path) = 0;
+    // Ends the run once the last file is done or a stop ended it: makes
+    // every registration so far last, and returns the files Register
+    // accepted that could not be kept after all.
+    virtual std::vector<std::string> Finish() = 0;
+  };
+  // Makes the registrar of a run; called on the import thread. Never null.
+  using RegistrarFactory = std::function<std::unique_ptr<Registrar>()>;
 
   // `folders` are searched for containers and `files` listed when the dialog
   // opens; either may be empty. `listener` must outlive the model.
   ImportBookModel(std::string user_id, std::vector<std::string> folders,
-                  std::vector<std::string> files, Registrar register_book, Listener* listener);
+                  std::vector<std::string> files, RegistrarFactory make_registrar,
+                  Listener* listener);
   ~ImportBookModel();
   ImportBookModel(const ImportBookModel&) = delete;
   ImportBookModel& operator=(const ImportBookModel&) = delete;
@@ -112,7 +130,7 @@ class ImportBookModel {
   const std::string user_id_;
   const std::vector<std::string> folders_;
   const std::vector<std::string> files_;
-  const Registrar register_book_;
+  const RegistrarFactory make_registrar_;
   Listener* const listener_;
 
   // Window thread only.

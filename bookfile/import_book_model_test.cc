@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "bookfile/book_registration.h"
+#include "bookfile/book_registrar.h"
 #include "bookfile/testing/library_rows.h"
 #include "bookfile/testing/sample_book.h"
 #include "platform/testing/scoped_home.h"
@@ -48,9 +48,7 @@ class Recorder final : public ImportBookModel::Listener {
 
 class ImportBookModelTest : public ::testing::Test {
  protected:
-  ImportBookModel::Registrar Register() {
-    return [this](const std::string& path) { return RegisterBookFile(folders_, path); };
-  }
+  ImportBookModel::RegistrarFactory Register() { return BookFileRegistrars(folders_); }
 
   ScopedHome home_;
   BookFolders folders_{home_.path(), home_.path() + "VellumFiles"};
@@ -138,15 +136,31 @@ TEST_F(ImportBookModelTest, CancelStopsAnAutomaticImportAfterTheCurrentFile) {
   WriteSampleBook(root + "/3.vellum", SampleBook("B-3"));
 
   // The first registration waits until the window thread has cancelled.
+  struct WaitingRegistrar final : ImportBookModel::Registrar {
+    WaitingRegistrar(const BookFolders& folders, std::mutex& mutex, std::condition_variable& cv,
+                     bool& cancelled)
+        : inner(folders, BookRegistrar::kImportBatching),
+          mutex(mutex),
+          cancelled_cv(cv),
+          cancelled(cancelled) {}
+    bool Register(const std::string& path) override {
+      std::unique_lock<std::mutex> lock(mutex);
+      cancelled_cv.wait(lock, [&] { return cancelled; });
+      return inner.Register(path);
+    }
+    std::vector<std::string> Finish() override { return inner.Finish(); }
+    BookRegistrar inner;
+    std::mutex& mutex;
+    std::condition_variable& cancelled_cv;
+    bool& cancelled;
+  };
   std::mutex mutex;
   std::condition_variable cancelled_cv;
   bool cancelled = false;
-  auto register_book = [&](const std::string& path) {
-    std::unique_lock<std::mutex> lock(mutex);
-    cancelled_cv.wait(lock, [&] { return cancelled; });
-    return RegisterBookFile(folders_, path);
+  auto make_registrar = [&] {
+    return std::make_unique<WaitingRegistrar>(folders_, mutex, cancelled_cv, cancelled);
   };
-  ImportBookModel model("reader", {root}, {}, register_book, &recorder_);
+  ImportBookModel model("reader", {root}, {}, make_registrar, &recorder_);
   ASSERT_EQ(model.Open(), ImportBookModel::OpenResult::kAutomaticImport);
   EXPECT_FALSE(model.DeleteRows({0})) << "rows stay during an automatic import";
   EXPECT_FALSE(model.Cancel()) << "an automatic import closes when it has finished";
@@ -160,6 +174,29 @@ TEST_F(ImportBookModelTest, CancelStopsAnAutomaticImportAfterTheCurrentFile) {
   EXPECT_EQ(model.failed(), Rows{root + "/1-broken.vellum"});
   EXPECT_EQ(recorder_.calls(), (Rows{"started 3", "file 0", "failed 1", "finished"}));
   EXPECT_EQ(model.rows().size(), 3u);
+}
+
+TEST_F(ImportBookModelTest, RegistrationsLostWhenTheRunEndsAreListedAsFailed) {
+  // A registrar whose last batch could not be committed.
+  struct LosingRegistrar final : ImportBookModel::Registrar {
+    bool Register(const std::string& path) override {
+      accepted.push_back(path);
+      return path.find("broken") == std::string::npos;
+    }
+    std::vector<std::string> Finish() override { return {accepted.front()}; }
+    std::vector<std::string> accepted;
+  };
+  const std::string root = home_.path() + "Import";
+  WriteSampleBook(root + "/a.vellum", SampleBook("B-A"));
+  WriteTestFile(root + "/b-broken.vellum", "broken");
+  ImportBookModel model("reader", {root}, {},
+                        [] { return std::make_unique<LosingRegistrar>(); }, &recorder_);
+  ASSERT_EQ(model.Open(), ImportBookModel::OpenResult::kAutomaticImport);
+  model.WaitUntilFinished();
+  EXPECT_EQ(model.failed(), (Rows{root + "/b-broken.vellum", root + "/a.vellum"}));
+  EXPECT_EQ(recorder_.calls(),
+            (Rows{"started 2", "file 0", "progress 1", "file 1", "progress 2", "failed 2",
+                  "finished"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bookfile/import_progress_printer.h"
 
-#include "bookfile/book_registration.h"
+#include "bookfile/book_registrar.h"
 
 namespace bookfile {
 namespace {
@@ -67,10 +67,7 @@ size_t ImportOnTerminal(const std::string& user_id, const std::vector<std::strin
                         const std::vector<std::string>& files, const BookFolders& book_folders,
                         std::ostream& out, platform::UserLanguage language) {
   ImportProgressPrinter printer(out, language);
-  ImportBookModel model(
-      user_id, folders, files,
-      [&book_folders](const std::string& path) { return RegisterBookFile(book_folders, path); },
-      &printer);
+  ImportBookModel model(user_id, folders, files, BookFileRegistrars(book_folders), &printer);
   if (model.Open() != ImportBookModel::OpenResult::kAutomaticImport) return 0;
   model.WaitUntilFinished();
   return model.failed().size();

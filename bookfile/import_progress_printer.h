@@ -41,8 +41,8 @@ class ImportProgressPrinter final : public ImportBookModel::Listener {
   size_t line_length_ = 0; // guarded by mutex_; 0 when no bar line is open
 };
 
-// Imports `folders` and `files` for `user_id` into the library with
-// RegisterBookFile, showing progress and failures on `out`, and returns once
+// Imports `folders` and `files` for `user_id` into the library with a
+// BookRegistrar, showing progress and failures on `out`, and returns once
 // it has finished: the command-line import. `files` may name folders too,
 // which are searched like `folders`. Returns the number of files that failed;
 // nothing is imported (result 0) when the user id is empty or nothing was

@@ -7,6 +7,8 @@
 // transaction (applied whole or not at all), and closes the connection again,
 // so any thread may call any operation at any time; concurrent writers are
 // serialised by the database's file locking and wait up to 60 s for each other.
+// A run of many writes, such as an import, keeps one connection open and
+// commits in batches instead: see library_session.h.
 // User ids are upper-cased before use; the empty user id stands for entries
 // shared by all users.
 //

@@ -64,9 +64,29 @@ const char kCountLookupIndexes[] =
     "select count(*) from sqlite_master where type='index' and name in ('ivellumsid', "
     "'ivellumsparent', 'ivellumsunread', 'ivellumsdeleted', 'iveluserid', 'iveluserrecent', 'ibookinfolanguage');";
 
+// The tables and the lookup indexes as the file's own catalogue lists them,
+// in one statement: every table a probe would find is listed under its name.
+const char kCountSchemaEntries[] =
+    "select count(*) from sqlite_master where (type='table' and name in ('vellums', 'vellum', "
+    "'bookinfo', 'veluser')) or (type='index' and name in ('ivellumsid', 'ivellumsparent', "
+    "'ivellumsunread', 'ivellumsdeleted', 'iveluserid', 'iveluserrecent', 'ibookinfolanguage'));";
+
+// True when everything RepairSchema would look for is there, so that it has
+// nothing to do. Every operation opens the file, so this is the common case,
+// and one statement (one read of the file) instead of five.
+bool SchemaComplete(common::SqlDatabase& db) {
+  try {
+    return db.execScalar(kCountSchemaEntries) ==
+           static_cast<int>(std::size(kTables) + std::size(kLookupIndexes));
+  } catch (const common::CppSQLite3Exception&) {
+    return false;  // the table by table check below decides
+  }
+}
+
 }  // namespace
 
 void RepairSchema(common::SqlDatabase& db) {
+  if (SchemaComplete(db)) return;
   for (const Table& table : kTables) {
     try {
       db.execScalar(table.probe);

@@ -17,7 +17,8 @@ extern const char kCreateVelUserTable[];
 // Looks at vellums, vellum, bookinfo and veluser in that order and creates
 // any that is missing (a failed create is ignored, as is any other problem a
 // table has). Then creates the lookup indexes that are missing, ignoring
-// failures such as a read-only file: they only make things faster.
+// failures such as a read-only file: they only make things faster. A file
+// that has everything already is recognised with a single statement.
 // REQUIRES: `db` is open and not inside a transaction.
 void RepairSchema(common::SqlDatabase& db);
 
