@@ -18,6 +18,9 @@ PathKind GetPathKind(const std::string& path) {
 }
 
 bool CreateFolderTree(const std::string& path) {
+  // Mostly the folder is there already (every cover image, every library
+  // open asks): one look instead of one per level.
+  if (platform::GetPathKind(path) == PathKind::kFolder) return true;
   constexpr char sep = platform::kPathSeparator;
   // The root part is never created: "/" of an absolute path, or the server and
   // share of a network path ("//server/share/").

@@ -24,6 +24,10 @@ void LibrarySession::BeginUnit(std::string key) {
   try {
     if (!books_) {
       auto books = std::make_unique<BookDatabase>(user_);
+      // The savepoint journal only serves to undo a unit, never to recover
+      // the file, and holds just the pages one unit changed: kept in memory
+      // it costs no file writes.
+      books->db().execDML("pragma temp_store=memory;");
       catalogues_ = std::make_unique<CatalogueDatabase>(user_, books->db());
       books_ = std::move(books);
     }
