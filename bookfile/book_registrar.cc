@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bookfile/book_registrar.h"
 
+#include <memory>
 #include <utility>
 
 #include "bookfile/book_container.h"
