@@ -13,6 +13,8 @@
 #include "common/instance_blocks.h"
 #include "platform/single_instance_block.h"
 #include "platform/testing/scripted_prompter.h"
+#include "shelf/command_line.h"
+#include "shelf/console_shelf_window.h"
 #include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
 
@@ -78,11 +80,12 @@ class ShelfSignInTest : public accounts::testing::AccountTest {
     EXPECT_EQ(accounts::RequestToken(&store, uid, password, 3, clock_), 0);
     return store.CurrentMember()->token;
   }
-  std::unique_ptr<ShelfApp> MakeApp(std::vector<std::string> arguments) {
+  std::unique_ptr<ShelfApp> MakeApp(std::vector<std::string> arguments,
+                                    ShelfWindow* window = nullptr) {
     ShelfDependencies d;
     d.loop = loop_.get();
     d.prompter = &prompter_;
-    d.window = window_.get();
+    d.window = window ? window : window_.get();
     d.sign_in = sign_in_.get();
     return std::make_unique<ShelfApp>("/opt/vellum/VelShelf", std::move(arguments), d);
   }
@@ -220,6 +223,36 @@ TEST_F(ShelfSignInTest, TheLastUserCarriesOverToAStartFromTheReader) {
   EXPECT_EQ(BlockToken(), app->user().token);
   EXPECT_NE(app->user().token, last->token);
   app->ExitInstance();
+}
+
+TEST_F(ShelfSignInTest, TheProgramsWindowChangesUserWhenTheReaderAsks) {
+  AddStoreMember("other", "pw2");
+  accounts::testing::ScriptedPage reader_page(&pages_), other_page(&pages_);
+  auto as_reader = reader_page.Shower("reader", "vellum");
+  auto as_other = other_page.Shower("other", "pw2");
+  int shown = 0;
+  page_ = [&](const std::string& address) { (shown++ == 0 ? as_reader : as_other)(address); };
+  FILE* out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  ConsoleShelfWindow window(loop_.get(), out);
+  auto app = MakeApp({}, &window);
+  // Waiting for the shelf: the reader's change of user, then "exit".
+  ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), {kChangeUserMessage, 0, 0}));
+  std::string error;
+  auto later = SingleInstanceGuard::Register(
+      0, ProcessCommandLine("/opt/vellum/VelShelf", {"exit"}), &error);
+  ASSERT_TRUE(later && later->handed_over()) << error;
+
+  EXPECT_EQ(app->InitInstance(), 0);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(app->user().uid, "other");
+  EXPECT_EQ(BlockToken(), app->user().token);
+  auto last = accounts::ReadLastUser();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->uid, "other") << "recorded at the change and again at the close";
+  EXPECT_EQ(last->token, app->user().token);
+  app->ExitInstance();
+  fclose(out);
 }
 
 TEST_F(ShelfSignInTest, ReadOnlyAndNobodyLeaveTheLastUserAlone) {
