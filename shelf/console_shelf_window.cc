@@ -19,4 +19,9 @@ void ConsoleShelfWindow::RequestClose() {
   if (depth_ != 0 && loop_->depth() == depth_) loop_->EndRun(0);
 }
 
+void ConsoleShelfWindow::OnThreadMessage(const platform::ThreadMessage& message) {
+  if (message.message == kDownloadFailedMessage && download_failures_)
+    download_failures_->ShowPending();
+}
+
 }  // namespace shelf

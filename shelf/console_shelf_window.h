@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/message_loop.h"
+#include "shelf/download_failure_notices.h"
 #include "shelf/shelf_services.h"
 
 namespace shelf {
@@ -23,13 +24,18 @@ class ConsoleShelfWindow : public ShelfWindow {
   void BringToFront() override {}
   // A close asked for before Run makes Run return at once.
   void RequestClose() override;
-  void OnThreadMessage(const platform::ThreadMessage&) override {}
+  // Message 2024 shows the failed download requests.
+  void OnThreadMessage(const platform::ThreadMessage& message) override;
+
+  // REQUIRES: `notices` outlives the window.
+  void set_download_failures(DownloadFailureNotices* notices) { download_failures_ = notices; }
 
  private:
   platform::MessageLoop* loop_;
   FILE* out_;
   int depth_ = 0;  // the loop level Run runs, 0 when it does not run
   bool close_requested_ = false;
+  DownloadFailureNotices* download_failures_ = nullptr;
 };
 
 }  // namespace shelf
