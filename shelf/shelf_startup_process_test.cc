@@ -190,7 +190,7 @@ TEST_F(ShelfStartupProcessTest, AnEarlierProgramsBooksAreFoundOnTheFirstRun) {
 TEST_F(ShelfStartupProcessTest, AnOfferedUpdateStartsTheUpdaterWhenTheShelfEnds) {
   const std::string record = home_.path() + "updater-record.txt";
   const std::string updater = home_.path() + "KesUpdate";
-  WriteTestFile(updater, "#!/bin/sh\nprintf '%s\\n' \"$@\" end > '" + record + "'\n");
+  WriteTestFile(updater, "#!/bin/sh\nprintf '%s\\n' \"$@\" end >> '" + record + "'\n");
   ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
 
   // Without an offer nothing runs.
@@ -209,7 +209,8 @@ TEST_F(ShelfStartupProcessTest, AnOfferedUpdateStartsTheUpdaterWhenTheShelfEnds)
     return platform::ReadWholeFile(record).value_or("").ends_with("end\n");
   }));
   std::string directory = home_.path().substr(0, home_.path().size() - 1);
-  EXPECT_EQ(platform::ReadWholeFile(record), "UpdateNow\n" + directory + "\nend\n");
+  EXPECT_EQ(platform::ReadWholeFile(record), "UpdateNow\n" + directory + "\nend\n")
+      << "one run, for the offer";
 }
 
 TEST_F(ShelfStartupProcessTest, AFailedDownloadRequestIsReported) {
