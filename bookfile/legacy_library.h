@@ -46,7 +46,7 @@ class LegacyLibrary {
   const std::vector<LegacyBook>& books() const { return books_; }
   bool found() const { return found_; }
   // The book list document in the system code page, without its XML
-  // declaration: "<root />" alone until a scan found books.
+  // declaration: "<root/>" alone until a scan found books.
   std::string DocumentText() const;
 
  private:

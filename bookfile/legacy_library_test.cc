@@ -149,7 +149,7 @@ TEST_F(LegacyLibraryTest, TheBookListDocument) {
   LegacyLibrary empty(Install());
   empty.ScanLegacyLibrary();
   EXPECT_FALSE(empty.found());
-  EXPECT_EQ(empty.DocumentText(), "<root />");
+  EXPECT_EQ(empty.DocumentText(), "<root/>");
 
   LegacyLibrary none("");
   none.ScanLegacyLibrary();
@@ -161,8 +161,8 @@ TEST_F(LegacyLibraryTest, TheBookListDocument) {
   EXPECT_TRUE(library.found());
   const std::string folder = Install() + "/data/0";
   EXPECT_EQ(library.DocumentText(),
-            "<root><searchinfo count=\"1\" pagecount=\"1\" page=\"1\" /><BookList>"
-            "<BookInfo id=\"B&lt;1&gt;\" language=\"cn\"><seriestitle>-</seriestitle>"
+            "<root><searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/><BookList>"
+            "<BookInfo id=\"B&lt;1>\" language=\"cn\"><seriestitle>-</seriestitle>"
             "<title>Tom &amp; \"Jerry\"</title><volume>0</volume><country>China</country>"
             "<author>-</author><issuer>-</issuer><translator>-</translator>"
             "<copyright>-</copyright><description>Tom &amp; \"Jerry\"</description>"
