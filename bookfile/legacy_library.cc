@@ -127,7 +127,9 @@ LegacyLibrary::LegacyLibrary(std::string install_directory)
 void LegacyLibrary::ScanLegacyLibrary() {
   if (install_directory_.empty()) return;
   books_.clear();
-  auto data = [this](const std::string& name) { return common::JoinPath(install_directory_, name); };
+  auto data = [this](const std::string& name) {
+    return common::JoinPath(install_directory_, name);
+  };
   if (IsFolder(data("data"))) ScanDataFolder(data("data"));
   for (int i = 1; i <= 5; ++i) {
     std::string first = data("data" + std::to_string(i));

@@ -32,7 +32,8 @@ class LegacyLibraryTest : public ::testing::Test {
     album += id;
     album.resize(140, '\0');
     WriteTestFile(folder + "/MMalbum", album);
-    if (!title.empty()) WriteTestFile(folder + "/Index.dat", "[S_Chinese]\r\nName=" + title + "\r\n");
+    if (!title.empty())
+      WriteTestFile(folder + "/Index.dat", "[S_Chinese]\r\nName=" + title + "\r\n");
   }
 
   std::vector<std::string> ScannedIds() const {

@@ -166,7 +166,8 @@ TEST_F(ShelfStartupProcessTest, AnEarlierProgramsBooksAreFoundOnTheFirstRun) {
       "", platform::RegistryValue::String("\"" + old + "/Vellum.exe\" \"%1\"")));
 
   // The earlier program's shortcuts, which the first run removes.
-  const std::string desktop = platform::ShellFolder(platform::ShellFolderId::kCommonDesktop).value();
+  const std::string desktop =
+      platform::ShellFolder(platform::ShellFolderId::kCommonDesktop).value();
   const std::string programs =
       platform::ShellFolder(platform::ShellFolderId::kCommonPrograms).value();
   WriteTestFile(desktop + "/Vellum.lnk", "link");
