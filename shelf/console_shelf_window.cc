@@ -20,13 +20,15 @@ void ConsoleShelfWindow::Run(ShelfApp& app) {
   app_ = nullptr;
 }
 
-void ConsoleShelfWindow::OnThreadMessage(const platform::ThreadMessage& message) {
-  if (message.message == kChangeUserMessage && app_) app_->ChangeUser();
-}
-
 void ConsoleShelfWindow::RequestClose() {
   close_requested_ = true;
   if (depth_ != 0 && loop_->depth() == depth_) loop_->EndRun(0);
+}
+
+void ConsoleShelfWindow::OnThreadMessage(const platform::ThreadMessage& message) {
+  if (message.message == kChangeUserMessage && app_) app_->ChangeUser();
+  if (message.message == kDownloadFailedMessage && download_failures_)
+    download_failures_->ShowPending();
 }
 
 }  // namespace shelf

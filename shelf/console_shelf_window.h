@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "platform/message_loop.h"
+#include "shelf/download_failure_notices.h"
 #include "shelf/shelf_services.h"
 
 namespace shelf {
@@ -27,8 +28,13 @@ class ConsoleShelfWindow : public ShelfWindow {
   void BringToFront() override {}
   // A close asked for before Run makes Run return at once.
   void RequestClose() override;
+  // Message 2028 changes the user; message 2024 shows the failed download
+  // requests.
   void OnThreadMessage(const platform::ThreadMessage& message) override;
   bool MovieReady() const override { return ready_; }
+
+  // REQUIRES: `notices` outlives the window.
+  void set_download_failures(DownloadFailureNotices* notices) { download_failures_ = notices; }
 
  private:
   platform::MessageLoop* loop_;
@@ -37,6 +43,7 @@ class ConsoleShelfWindow : public ShelfWindow {
   std::atomic<bool> ready_{false};
   int depth_ = 0;  // the loop level Run runs, 0 when it does not run
   bool close_requested_ = false;
+  DownloadFailureNotices* download_failures_ = nullptr;
 };
 
 }  // namespace shelf

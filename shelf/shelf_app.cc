@@ -24,9 +24,10 @@ constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kFirewallHelpPath[] = "/download/firewall/";
 constexpr char kGuestUser[] = "velGuest";
 
-// Messages for the shelf window that may also be posted to the main thread.
+// Messages for the shelf window that may also be posted to the main thread
+// (2024 always is: it comes from the shelf's own request threads).
 bool IsWindowMessage(uint32_t message) {
-  return (message >= 2025 && message <= 2028) || message == 3027 ||
+  return (message >= 2024 && message <= 2028) || message == 3027 ||
          message == kUpdateStagedMessage;
 }
 
