@@ -123,7 +123,9 @@ std::optional<ShelfSignInResult> ChangeUser(const SignInEnvironment& env,
                                             std::string_view current_uid,
                                             const InfoServerValues& server) {
   ShelfSignInResult out = SignInWithPage(env, 0, "", server);
-  if (out.result <= 0 || out.uid == current_uid) return std::nullopt;
+  // Leaving through the store page (9) signs nobody in, so it keeps the user.
+  bool signed_in = out.result == kSignedInAtServer || out.result == kSignedInLocally;
+  if (!signed_in || out.uid == current_uid) return std::nullopt;
   return out;
 }
 
@@ -157,11 +159,13 @@ void TokenRefresher::Run(std::stop_token stop, const std::string& uid,
   if (!ready || !clock_.Sleep(kRefreshDelay, stop)) return;
   TokenAnswer answer;
   if (password.empty() && token.empty()) return;
+  // Shutting down ends the exchange at once; it then counts as no answer.
+  auto keep_going = [&stop] { return !stop.stop_requested(); };
   if (password.empty())
-    answer = FetchTokenWithToken("Token", token, MemberRecord::New(0));
+    answer = FetchTokenWithToken("Token", token, MemberRecord::New(0), keep_going);
   else
     answer = FetchTokenWithPassword(common::UrlEncodeForm(common::AnsiToUtf8(uid)), password,
-                                    MemberRecord::New(0));
+                                    MemberRecord::New(0), keep_going);
   if (answer.result == kResultSignedIn) {
     ShelfSignInResult refreshed = FromAnswer(answer, server);
     refreshed.uid = uid;
@@ -184,7 +188,8 @@ UsageReporter::~UsageReporter() {
 void UsageReporter::Start(std::string uid, std::string version) {
   thread_ = std::jthread([this, uid = std::move(uid),
                           version = std::move(version)](std::stop_token stop) {
-    if (clock_.Sleep(kUsageReportDelay, stop)) SendClientDataLog(uid, version);
+    if (clock_.Sleep(kUsageReportDelay, stop))
+      SendClientDataLog(uid, version, [&stop] { return !stop.stop_requested(); });
   });
 }
 

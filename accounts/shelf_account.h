@@ -52,9 +52,9 @@ ShelfSignInResult SignInByStoreAddress(std::string_view address, const InfoServe
 ShelfSignInResult SignInNamedUser(const SignInEnvironment& env, std::string_view uid,
                                   const InfoServerValues& server);
 
-// A change of user: the sign-in page (kind 0). The new user when the result
-// is positive and names another uid than `current_uid` (compared byte for
-// byte); nullopt when nothing changes.
+// A change of user: the sign-in page (kind 0). The new user when someone
+// signed in (result 1 or 2) with another uid than `current_uid` (compared
+// byte for byte); nullopt when nothing changes.
 std::optional<ShelfSignInResult> ChangeUser(const SignInEnvironment& env,
                                             std::string_view current_uid,
                                             const InfoServerValues& server);
@@ -64,7 +64,7 @@ std::optional<ShelfSignInResult> ChangeUser(const SignInEnvironment& env,
 // apart, then 500 ms more), asks the token service with the password typed
 // in this run or else with the token, and records the outcome in the member
 // file. The hooks are called on that thread; the object's destruction stops
-// the waits and joins the thread.
+// the waits and the exchange and joins the thread.
 class TokenRefresher {
  public:
   struct Hooks {

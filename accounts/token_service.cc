@@ -50,11 +50,12 @@ void ReadNumber(common::XmlDomDocument* doc, std::string_view name, int32_t* fie
 }
 
 TokenAnswer Exchange(std::string_view url, std::optional<std::string_view> form_body,
-                     MemberRecord record) {
+                     MemberRecord record, const std::function<bool()>& keep_going = {}) {
   TokenAnswer answer;
   answer.record = std::move(record);
   common::HttpFetchOptions options;
   options.form_body = form_body;
+  options.keep_going = keep_going;
   common::HttpAnswer http = common::HttpFetch(SecureAddress(url), options);
   if (http.body.empty()) {
     answer.result = kResultNoAnswer;
@@ -103,16 +104,16 @@ std::string SecureAddress(std::string_view url) {
 std::string TokenServiceAddress() { return common::StoreLoginAddress() + "/GetUserToken.aspx"; }
 
 TokenAnswer FetchTokenWithPassword(std::string_view encoded_uid, std::string_view password,
-                                   MemberRecord record) {
+                                   MemberRecord record, const std::function<bool()>& keep_going) {
   std::string body = "uid=" + std::string(encoded_uid) + "&pwd=" + PercentEncode(password);
-  return Exchange(TokenServiceAddress(), body, std::move(record));
+  return Exchange(TokenServiceAddress(), body, std::move(record), keep_going);
 }
 
 TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view token,
-                                MemberRecord record) {
+                                MemberRecord record, const std::function<bool()>& keep_going) {
   std::string url =
       TokenServiceAddress() + "?" + std::string(parameter) + "=" + PercentEncode(token);
-  return Exchange(url, std::nullopt, std::move(record));
+  return Exchange(url, std::nullopt, std::move(record), keep_going);
 }
 
 TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record) {

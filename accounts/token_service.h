@@ -16,6 +16,7 @@
 #define VELLUM_ACCOUNTS_TOKEN_SERVICE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,13 +51,16 @@ std::string SecureAddress(std::string_view url);
 std::string TokenServiceAddress();
 
 // The password form for `encoded_uid` (UTF-8, percent-encoded), starting
-// from `record`.
+// from `record`. A `keep_going` that says false ends the exchange with no
+// answer (9).
 TokenAnswer FetchTokenWithPassword(std::string_view encoded_uid, std::string_view password,
-                                   MemberRecord record);
+                                   MemberRecord record,
+                                   const std::function<bool()>& keep_going = {});
 // The token form: `parameter` is "Token" (the shelf's refresh) or "token"
 // (the reader's start-up).
 TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view token,
-                                MemberRecord record);
+                                MemberRecord record,
+                                const std::function<bool()>& keep_going = {});
 // A GET of a whole address (a store page's sign-in address).
 TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record);
 

@@ -57,10 +57,12 @@ std::string UsageLogBody(std::string_view computer, std::string_view uid,
          "&editon=kes_chs&curVer=" + UsageVersion(version_text);
 }
 
-void SendClientDataLog(std::string_view uid, std::string_view version_text) {
+void SendClientDataLog(std::string_view uid, std::string_view version_text,
+                       const std::function<bool()>& keep_going) {
   std::string body = UsageLogBody(ComputerIdentifier(), uid, version_text);
   common::HttpFetchOptions options;
   options.form_body = body;
+  options.keep_going = keep_going;
   common::HttpFetch(UsageLogAddress(), options);
 }
 

@@ -4,6 +4,7 @@
 #ifndef VELLUM_ACCOUNTS_USAGE_LOG_H_
 #define VELLUM_ACCOUNTS_USAGE_LOG_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,10 @@ std::string ComputerIdentifier();
 std::string UsageLogBody(std::string_view computer, std::string_view uid,
                          std::string_view version_text);
 
-// Posts the report (blocks until the store answers or gives up).
-void SendClientDataLog(std::string_view uid, std::string_view version_text);
+// Posts the report (blocks until the store answers or gives up, or until
+// `keep_going` says false).
+void SendClientDataLog(std::string_view uid, std::string_view version_text,
+                       const std::function<bool()>& keep_going = {});
 
 }  // namespace accounts
 

@@ -48,6 +48,7 @@ HttpAnswer HttpFetch(std::string_view url, const HttpFetchOptions& options) {
   request.stall_timeout = kHttpServerTimeout;
   request.short_body_patience = kShortBodyPatience;
   request.max_body_size = options.max_body_size;
+  request.keep_going = options.keep_going;
   if (options.content_type) {
     std::string wanted = Lower(*options.content_type);
     request.accept_head = [wanted](const HttpAnswerHead& head) {

@@ -48,6 +48,10 @@ struct HttpFetchOptions {
   // (compared without case) is refused; a missing Content-Type passes.
   std::optional<std::string_view> content_type = std::nullopt;
   size_t max_body_size = kHttpMaxBodySize;
+  // Present: asked before connecting and about every 100 ms while the
+  // exchange runs; once it says false the fetch gives up with no answer, so
+  // a background request ends when its owner shuts down.
+  std::function<bool()> keep_going = nullptr;
 };
 
 // Sends the request and returns the answer. The body is read until the

@@ -3,7 +3,9 @@
 
 namespace platform {
 
-int MessageLoop::Run() {
+int MessageLoop::Run() { return RunUntil({}); }
+
+int MessageLoop::RunUntil(const std::function<bool()>& done) {
   if (quit_received_) return quit_code_;
   ++depth_;
   int result = 0;
@@ -17,6 +19,7 @@ int MessageLoop::Run() {
       result = end_code_;
       break;
     }
+    if (done && done()) break;
     std::optional<ThreadMessage> message = queue_->Get(-1);
     if (!message) {
       // A wait without limit only fails when the queue itself broke; nothing

@@ -33,6 +33,11 @@ class MessageLoop {
   // queue that breaks counts as a quit with code -1). After a quit every
   // further Run() returns at once.
   int Run();
+  // As Run(), and the level also ends, with code 0, once `done` returns true.
+  // `done` is asked before every wait, so whoever makes it true (on any
+  // thread) then posts a message to this thread to wake it; a message with
+  // number 0 does nothing else.
+  int RunUntil(const std::function<bool()>& done);
 
   // Ends the innermost running level once the current handler returns.
   void EndRun(int code);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/scoped_home.h"
@@ -63,6 +65,36 @@ TEST_F(MessageLoopTest, QuitEndsEveryLevelWithItsCode) {
   EXPECT_EQ(inner, 5);
   EXPECT_TRUE(loop_->quit_received());
   EXPECT_EQ(loop_->Run(), 5) << "a loop that has quit does not wait again";
+}
+
+TEST_F(MessageLoopTest, RunUntilEndsOnceDoneAndAWakeArrives) {
+  std::atomic<bool> outer_done{false};
+  std::vector<uint32_t> seen;
+  std::thread worker;
+  loop_->SetHandler([&](const ThreadMessage& m) {
+    seen.push_back(m.message);
+    if (m.message == 1) {
+      // The outer wait's work finishes on another thread while a nested
+      // level runs; the nested level ends first, then the outer one at once.
+      worker = std::thread([&] {
+        outer_done = true;
+        Post(0);
+        Post(2);
+      });
+      worker.join();
+      loop_->Run();
+    } else if (m.message == 2) {
+      loop_->EndRun(0);
+    }
+  });
+  Post(1);
+  EXPECT_EQ(loop_->RunUntil([&] { return outer_done.load(); }), 0);
+  std::vector<uint32_t> expected = {1, 0, 2};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(loop_->depth(), 0);
+  EXPECT_FALSE(queue_->Get(0)) << "nothing left waiting";
+
+  EXPECT_EQ(loop_->RunUntil([] { return true; }), 0) << "already done: no wait";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // VelShelf: the bookshelf program.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,13 @@
 #include "platform/prompt.h"
 #include "shelf/command_line.h"
 #include "shelf/console_shelf_window.h"
+#include "shelf/download_failure_notices.h"
+#include "shelf/legacy_book_scan.h"
 #include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
 #include "shelf/sign_in_commands.h"
+#include "shelf/system_updater_runner.h"
+#include "shelf/terminal_import_dialog.h"
 
 namespace {
 
@@ -79,12 +84,24 @@ int main(int argc, char** argv) {
   dependencies.open_address = platform::OpenAddressWithDesktop;
   ServerDownloads requests;
   dependencies.downloads = &requests;
+  shelf::DownloadFailureNotices download_failures(loop.thread_id(), &prompter);
+  window.set_download_failures(&download_failures);
   downloads::ShelfDownloadList::Options download_options;
   download_options.server_running = [&requests] { return requests.ServerRunning(); };
   download_options.program_directory = common::InstallDirectory();
+  download_options.report_failure = [&download_failures](const std::string& address) {
+    download_failures.Report(address);
+  };
   dependencies.download_lists = downloads::ShelfDownloadLists(download_options);
   dependencies.sign_in = &sign_in;
   dependencies.commands = &commands;
+  // Standard output carries the server's address; the import draws on errors.
+  shelf::TerminalImportDialog import_dialog(&loop, std::cerr);
+  dependencies.import_dialog = &import_dialog;
+  shelf::LegacyBookScan legacy_scan;
+  dependencies.legacy_scan = &legacy_scan;
+  shelf::SystemUpdaterRunner updater;
+  dependencies.updater = &updater;
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
   requests.set_app(&app);

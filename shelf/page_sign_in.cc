@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "accounts/info_document.h"
+#include "accounts/last_user_file.h"
 #include "accounts/shelf_account.h"
+#include "common/codecs.h"
 #include "platform/process.h"
 #include "platform/user_language.h"
 
@@ -41,8 +43,13 @@ void ShowPageInBrowser(const std::string& address) {
 
 PageSignIn::PageSignIn(accounts::SignInPageService* pages,
                        std::function<void(const std::string&)> show,
-                       platform::MessageQueue* queue)
-    : pages_(pages), show_(show ? std::move(show) : ShowPageInBrowser), queue_(queue) {}
+                       platform::MessageQueue* queue, accounts::Clock* clock)
+    : pages_(pages),
+      show_(show ? std::move(show) : ShowPageInBrowser),
+      queue_(queue),
+      clock_(clock ? clock : &accounts::SystemClock()) {}
+
+PageSignIn::~PageSignIn() { StopBackgroundJobs(); }
 
 void PageSignIn::ReleaseHeldMessages() {
   for (const platform::ThreadMessage& message : held_)
@@ -55,6 +62,8 @@ accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context
   env.pages = pages_;
   std::string origin = "http://127.0.0.1:" + std::to_string(context.port);
   env.show_page = [show = show_, origin](const std::string& page) { show(origin + page); };
+  env.dialog.clock = clock_;
+  env.dialog.network_test = network_test_;
   env.dialog.language = platform::CurrentUserLanguage();
   env.dialog.open_address = [](const std::string& address) {
     platform::OpenAddressWithDesktop(address);
@@ -110,22 +119,31 @@ void PageSignIn::StartTokenRefresh(const ShelfUser& user, const SignInContext& c
                                    std::function<bool()> movie_ready,
                                    std::function<void(const SignInOutcome&)> refreshed,
                                    std::function<void()> done) {
-  if (refresher_) return;
+  // An earlier user's refresh ends first; what it found no longer matters.
+  refresher_.reset();
   accounts::TokenRefresher::Hooks hooks;
   hooks.movie_ready = std::move(movie_ready);
   hooks.refreshed = [refreshed = std::move(refreshed)](const accounts::ShelfSignInResult& r) {
     if (refreshed) refreshed(Outcome(r));
   };
   hooks.done = std::move(done);
-  refresher_ =
-      std::make_unique<accounts::TokenRefresher>(accounts::SystemClock(), std::move(hooks));
+  refresher_ = std::make_unique<accounts::TokenRefresher>(*clock_, std::move(hooks));
   refresher_->Start(user.uid, user.password, user.token, Server(context));
 }
 
 void PageSignIn::StartUsageReport(std::string_view uid, std::string_view version) {
   if (usage_) return;
-  usage_ = std::make_unique<accounts::UsageReporter>(accounts::SystemClock());
+  usage_ = std::make_unique<accounts::UsageReporter>(*clock_);
   usage_->Start(std::string(uid), std::string(version));
+}
+
+void PageSignIn::StopBackgroundJobs() {
+  refresher_.reset();
+  usage_.reset();
+}
+
+void PageSignIn::SaveLastUser(const ShelfUser& user) {
+  accounts::WriteLastUser(common::AnsiToUtf8(user.uid), user.token, clock_->Now());
 }
 
 }  // namespace shelf

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/clock.h"
 #include "accounts/shelf_account.h"
 #include "accounts/sign_in.h"
 #include "accounts/sign_in_page_service.h"
@@ -27,30 +28,32 @@ class PageSignIn : public ShelfSignIn {
   // `show` opens a full page address ("http://127.0.0.1:<port>/..."); empty:
   // ShowPageInBrowser. While the page is open the messages of `queue` (the
   // main thread's, may be null) are held back and posted again afterwards; a
-  // quit message cancels the page first.
+  // quit message cancels the page first. `clock` (the system's when null)
+  // times the dialog and the background jobs and must outlive the object.
   explicit PageSignIn(accounts::SignInPageService* pages,
                       std::function<void(const std::string&)> show = {},
-                      platform::MessageQueue* queue = nullptr);
+                      platform::MessageQueue* queue = nullptr, accounts::Clock* clock = nullptr);
+  ~PageSignIn() override;
+
+  // Replaces the sign-in dialog's test for a usable network.
+  void set_network_test(std::function<bool()> test) { network_test_ = std::move(test); }
 
   std::optional<SignInOutcome> RestoreLastUser(const SignInContext& context) override;
   SignInOutcome ShowSignInDialog(int kind, std::string_view initial_uid,
                                  const SignInContext& context) override;
   SignInOutcome SignInByAddress(std::string_view address, const SignInContext& context) override;
   SignInOutcome SignInNamedUser(std::string_view uid, const SignInContext& context) override;
-
-  // The movie's change of user: the page (kind 0); the new user when another
-  // one signed in, std::nullopt when nothing changes.
   std::optional<SignInOutcome> ChangeUser(std::string_view current_uid,
-                                          const SignInContext& context);
-
-  // The jobs the shelf window starts: the token refresh after a local
-  // sign-in (once per run; `refreshed` and `done` are called on its thread)
-  // and the usage report. Both end when this object is destroyed.
+                                          const SignInContext& context) override;
   void StartTokenRefresh(const ShelfUser& user, const SignInContext& context,
                          std::function<bool()> movie_ready,
                          std::function<void(const SignInOutcome&)> refreshed,
-                         std::function<void()> done);
-  void StartUsageReport(std::string_view uid, std::string_view version);
+                         std::function<void()> done) override;
+  void StartUsageReport(std::string_view uid, std::string_view version) override;
+  void StopBackgroundJobs() override;
+  // The last-user file holds the uid in UTF-8 and the token; never the
+  // password.
+  void SaveLastUser(const ShelfUser& user) override;
 
  private:
   accounts::SignInEnvironment Environment(const SignInContext& context);
@@ -60,6 +63,8 @@ class PageSignIn : public ShelfSignIn {
   accounts::SignInPageService* pages_;
   std::function<void(const std::string&)> show_;
   platform::MessageQueue* queue_;
+  accounts::Clock* clock_;
+  std::function<bool()> network_test_;
   std::vector<platform::ThreadMessage> held_;
   std::unique_ptr<accounts::TokenRefresher> refresher_;
   std::unique_ptr<accounts::UsageReporter> usage_;

@@ -22,10 +22,12 @@ namespace {
 
 constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kFirewallHelpPath[] = "/download/firewall/";
+constexpr char kGuestUser[] = "velGuest";
 
-// Messages for the shelf window that may also be posted to the main thread.
+// Messages for the shelf window that may also be posted to the main thread
+// (2024 always is: it comes from the shelf's own request threads).
 bool IsWindowMessage(uint32_t message) {
-  return (message >= 2025 && message <= 2028) || message == 3027 ||
+  return (message >= 2024 && message <= 2028) || message == 3027 ||
          message == kUpdateStagedMessage;
 }
 
@@ -50,6 +52,8 @@ ShelfApp::ShelfApp(std::string program_path, std::vector<std::string> arguments,
 }
 
 ShelfApp::~ShelfApp() {
+  // The background jobs call back into this object.
+  if (deps_.sign_in) deps_.sign_in->StopBackgroundJobs();
   deps_.loop->SetHandler(nullptr);
   bool first = first_instance();
   guard_.reset();
@@ -63,6 +67,7 @@ void ShelfApp::Dispatch(const platform::ThreadMessage& message) {
     return;
   }
   if (message.message == kUpdateStagedMessage) run_updater_on_exit_ = true;
+  if (message.message == kSendInfoDocumentMessage) TakeRefreshedState();
   if (IsWindowMessage(message.message)) deps_.window->OnThreadMessage(message);
 }
 
@@ -206,6 +211,7 @@ bool ShelfApp::SignInForStart(const ShelfCommandLine& line) {
   }
   if (line.IsOnlyRead() && restored) {
     Adopt(*restored);  // the sign-in state stays 0
+    if (user_.uid.empty()) user_.uid = kGuestUser;
     return true;
   }
   if (line.IsAutorun() && restored) {
@@ -217,6 +223,8 @@ bool ShelfApp::SignInForStart(const ShelfCommandLine& line) {
   if (outcome.result < 1) return false;
   Adopt(outcome);
   sign_in_state_ = line.IsAutorun() ? 2 : outcome.result;
+  // Reading alone needs no account.
+  if (line.IsOnlyRead() && user_.uid.empty()) user_.uid = kGuestUser;
   return true;
 }
 
@@ -293,7 +301,74 @@ void ShelfApp::SecondInstanceCommand() {
   import_queue_.clear();
 }
 
+void ShelfApp::StartTokenRefresh() {
+  if (refresh_started_ || read_only_mode_ || sign_in_state_ != 2) return;
+  refresh_started_ = true;
+  RunTokenRefresh();
+}
+
+void ShelfApp::RunTokenRefresh() {
+  if (!deps_.sign_in) return;
+  ShelfWindow* window = deps_.window;
+  uint32_t main_thread = deps_.loop->thread_id();
+  deps_.sign_in->StartTokenRefresh(
+      user_, Context(), [window] { return window->MovieReady(); },
+      [this](const SignInOutcome& outcome) {
+        std::lock_guard<std::mutex> lock(refreshed_mu_);
+        refreshed_ = outcome;
+      },
+      [main_thread] {
+        platform::PostToThread(main_thread, {kSendInfoDocumentMessage, 0, 0});
+      });
+}
+
+void ShelfApp::TakeRefreshedState() {
+  std::optional<SignInOutcome> refreshed;
+  {
+    std::lock_guard<std::mutex> lock(refreshed_mu_);
+    refreshed.swap(refreshed_);
+  }
+  // A refresh that ends after a change of user belongs to the earlier user.
+  if (!refreshed || refreshed->user.uid != user_.uid) return;
+  sign_in_state_ = 1;
+  user_.token = refreshed->user.token;
+  user_.points = refreshed->user.points;
+  user_.balance = refreshed->user.balance;
+  startup_info_document_ = refreshed->info_document;
+  guard_->block().set_token(user_.token);
+}
+
+void ShelfApp::StartUsageReport() {
+  if (usage_report_started_ || !deps_.sign_in) return;
+  usage_report_started_ = true;
+  deps_.sign_in->StartUsageReport(user_.uid, version_);
+}
+
+void ShelfApp::ChangeUser() {
+  if (!deps_.sign_in) return;
+  std::optional<SignInOutcome> changed = deps_.sign_in->ChangeUser(user_.uid, Context());
+  if (!changed) return;
+  user_ = changed->user;
+  startup_info_document_ = changed->info_document;
+  sign_in_state_ = changed->result;
+  // The reader takes the shelf's token from the block: the earlier user's
+  // must not outlive the change. A local sign-in's token comes with its
+  // refresh.
+  guard_->block().set_token(sign_in_state_ == 1 ? user_.token : "");
+  deps_.sign_in->SaveLastUser(user_);
+  if (sign_in_state_ == 2)
+    RunTokenRefresh();
+  else
+    platform::PostToThread(deps_.loop->thread_id(), {kSendInfoDocumentMessage, 0, 0});
+}
+
+void ShelfApp::SaveLastUser() {
+  if (read_only_mode_ || user_.uid.empty() || !deps_.sign_in) return;
+  deps_.sign_in->SaveLastUser(user_);
+}
+
 void ShelfApp::ExitInstance() {
+  if (deps_.sign_in) deps_.sign_in->StopBackgroundJobs();
   if (!server_) return;
   server_->Stop();
   server_.reset();

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ namespace shelf {
 
 // Messages other programs post to the shelf's main thread.
 inline constexpr uint32_t kUpdateStagedMessage = 4025;
+inline constexpr uint32_t kChangeUserMessage = 2028;  // from the reader
+// The token refresh has ended: the information document goes to the movie.
+inline constexpr uint32_t kSendInfoDocumentMessage = 3027;
 
 struct ShelfDependencies {
   platform::MessageLoop* loop = nullptr;  // required
@@ -72,8 +77,21 @@ class ShelfApp {
   int InitInstance();
   // Acts on the command line a later start left in the instance block.
   void SecondInstanceCommand();
-  // Stops the command server.
+  // Stops the sign-in's background jobs, then the command server.
   void ExitInstance();
+
+  // What the shelf window calls, on the main thread. When the window has
+  // started: the token refresh (once per run, only after a local sign-in and
+  // not in read-only mode) and the usage report (once per run).
+  void StartTokenRefresh();
+  void StartUsageReport();
+  // The change of user the movie or the reader asks for: the sign-in dialog;
+  // another user who signs in replaces the user, the information document,
+  // the token in the instance block and the last-user file.
+  void ChangeUser();
+  // The window closes through its own exit command: records the user in the
+  // last-user file (not in read-only mode, not while nobody is signed in).
+  void SaveLastUser();
 
   // What the shelf window reads.
   bool first_instance() const { return guard_ && guard_->first_instance(); }
@@ -107,6 +125,10 @@ class ShelfApp {
   bool SignInForStart(const ShelfCommandLine& line);
   void HandleStoreAddress(const std::string& lowered_line);
   void Adopt(const SignInOutcome& outcome);
+  // Refreshes the current user's token; the thread ends with message 3027.
+  void RunTokenRefresh();
+  // Takes over what a finished refresh left for the user still signed in.
+  void TakeRefreshedState();
   SignInContext Context() const;
   void ImportCommandLineFiles(const ShelfCommandLine& line);
   void RunImportDialog(std::vector<std::string> paths);
@@ -133,6 +155,11 @@ class ShelfApp {
   bool read_only_mode_ = false;
   bool quiet_start_ = false;
   bool run_updater_on_exit_ = false;
+  bool refresh_started_ = false;
+  bool usage_report_started_ = false;
+  // A successful refresh's outcome, from the refresh thread to the main one.
+  std::mutex refreshed_mu_;
+  std::optional<SignInOutcome> refreshed_;
 };
 
 }  // namespace shelf

@@ -70,6 +70,7 @@ class FakeWindow : public ShelfWindow {
     messages.push_back(m.message);
     if (m.message == kSentinel) loop_->EndRun(0);
   }
+  bool MovieReady() const override { return true; }
 
   std::function<void(ShelfApp&)> script;
   int runs = 0, fronts = 0, closes = 0;
@@ -108,6 +109,20 @@ class FakeSignIn : public ShelfSignIn {
     calls.push_back("named " + std::string(uid));
     return named;
   }
+  std::optional<SignInOutcome> ChangeUser(std::string_view, const SignInContext&) override {
+    calls.push_back("change");
+    return std::nullopt;
+  }
+  void StartTokenRefresh(const ShelfUser& user, const SignInContext&, std::function<bool()>,
+                         std::function<void(const SignInOutcome&)>,
+                         std::function<void()>) override {
+    calls.push_back("refresh " + user.uid);
+  }
+  void StartUsageReport(std::string_view uid, std::string_view) override {
+    calls.push_back("usage " + std::string(uid));
+  }
+  void StopBackgroundJobs() override {}
+  void SaveLastUser(const ShelfUser& user) override { calls.push_back("save " + user.uid); }
 
   std::optional<SignInOutcome> restored;
   SignInOutcome dialog = Outcome(1);
@@ -295,6 +310,39 @@ TEST_F(ShelfAppTest, ExitEndsBeforeTheServerStartsButAfterTheCleanUps) {
   EXPECT_EQ(common::ShelfProfile().GetInt("COMMON", "bFirst", 1), 0);
   EXPECT_TRUE(app->updater_busy()) << "no installed updater";
   EXPECT_EQ(common::ReadMachineValue("ServerPort"), "");
+}
+
+TEST_F(ShelfAppTest, TheWindowsJobsFollowHowTheUserSignedIn) {
+  struct Case {
+    std::string argument;
+    int dialog_result;
+    std::vector<std::string> window_calls;  // after the sign-in's own calls
+  } cases[] = {
+      {"", 2, {"refresh Reader1", "usage Reader1", "save Reader1"}},
+      {"", 1, {"usage Reader1", "save Reader1"}},
+      {"/onlyread", 2, {"usage Reader1"}},
+      {"/autorun", 1, {"refresh Reader1", "usage Reader1", "save Reader1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument + " " + std::to_string(c.dialog_result));
+    sign_in_ = FakeSignIn();
+    sign_in_.dialog = Outcome(c.dialog_result);
+    window_->script = [&](ShelfApp& a) {
+      sign_in_.calls.clear();
+      // Twice, as the window's start and a later movie start both may.
+      for (int i = 0; i < 2; ++i) {
+        a.StartTokenRefresh();
+        a.StartUsageReport();
+      }
+      a.SaveLastUser();
+    };
+    auto app = MakeApp(c.argument.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{c.argument});
+    EXPECT_EQ(app->InitInstance(), 0);
+    EXPECT_EQ(sign_in_.calls, c.window_calls);
+    app->ExitInstance();
+  }
+  window_->script = nullptr;
 }
 
 TEST_F(ShelfAppTest, FilesOnTheFirstCommandLineGoToTheImportDialog) {

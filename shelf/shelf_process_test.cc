@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "accounts/last_user_file.h"
 #include "accounts/member_store.h"
 #include "accounts/password_verifier.h"
 #include "common/http_fetch.h"
@@ -41,11 +42,16 @@ class ShelfProcessTest : public ::testing::Test {
   void SetUp() override {
     first_port_ = 10000 + getpid() % 400 * 50;
     setenv("VELLUM_FIRST_PORT", std::to_string(first_port_).c_str(), 1);
-    RememberMember();
+    RememberMember(home_.path());
   }
   // A member marked for automatic sign-in, so that a plain start signs in
-  // by itself instead of waiting on the sign-in page.
-  static void RememberMember() {
+  // by itself instead of waiting on the sign-in page. The token refresh and
+  // the usage report find no store (port 9 has no listener), so a store
+  // running on the machine cannot change the member.
+  static void RememberMember(const std::string& home) {
+    WriteTestFile(home + "Data/Profile.ini",
+                  "[Common]\nstrServerUrl=http://127.0.0.1:9\n"
+                  "strLoginUrl=http://127.0.0.1:9/login\n");
     accounts::TEST_SetVerifierIterations(1000);
     accounts::MemberRecord member = accounts::MemberRecord::New(platform::UnixNow());
     member.uid = "tester";
@@ -122,6 +128,10 @@ TEST_F(ShelfProcessTest, ServesUntilALaterStartSaysExit) {
   EXPECT_EQ(common::HttpFetchText("http://127.0.0.1:" + std::to_string(port) + "/?do=onTest"),
             "")
       << "the server stopped with the shelf";
+  auto last = accounts::ReadLastUser();
+  ASSERT_TRUE(last) << "the shelf records its user when it closes";
+  EXPECT_EQ(last->uid, "tester");
+  EXPECT_EQ(last->password, "");
 }
 
 TEST_F(ShelfProcessTest, ExitWithoutARunningShelfEndsAtOnce) {
@@ -177,7 +187,7 @@ TEST_F(ShelfProcessTest, SeparateHomesRunSeparateShelves) {
   std::unique_ptr<Process> second;
   {
     platform::testing::ScopedHome other;
-    RememberMember();
+    RememberMember(other.path());
     second = Start({});
     ASSERT_GT(AnnouncedPort(*second), 0);
     auto exit_other = Start({"exit"});

@@ -8,6 +8,7 @@
 #ifndef VELLUM_SHELF_SHELF_SERVICES_H_
 #define VELLUM_SHELF_SHELF_SERVICES_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,29 @@ class ShelfSignIn {
   // once the token service has accepted the stored token, else through the
   // dialog for that user.
   virtual SignInOutcome SignInNamedUser(std::string_view uid, const SignInContext& context) = 0;
+  // A change of user: the sign-in dialog with kind 0 and no user ID. The new
+  // user when someone other than `current_uid` (compared byte for byte)
+  // signed in; std::nullopt when nothing changes.
+  virtual std::optional<SignInOutcome> ChangeUser(std::string_view current_uid,
+                                                  const SignInContext& context) = 0;
+
+  // The token refresh for `user`, who signed in locally, on a thread of its
+  // own; one still running for an earlier user is stopped first. The thread
+  // asks `movie_ready` while it waits for the movie, hands a successful
+  // refresh's new state (result 1, `user.uid` kept) to `refreshed`, and
+  // always calls `done` last.
+  virtual void StartTokenRefresh(const ShelfUser& user, const SignInContext& context,
+                                 std::function<bool()> movie_ready,
+                                 std::function<void(const SignInOutcome&)> refreshed,
+                                 std::function<void()> done) = 0;
+  // The usage report, sent once on a thread of its own after its delay.
+  virtual void StartUsageReport(std::string_view uid, std::string_view version) = 0;
+  // Stops the refresh and the report and waits for their threads; no
+  // callback runs after it returns. Safe to call more than once.
+  virtual void StopBackgroundJobs() = 0;
+  // Records `user` in the last-user file, so that a program started later
+  // (the reader, the shelf with a start option) goes on as that user.
+  virtual void SaveLastUser(const ShelfUser& user) = 0;
 };
 
 class BookImportDialog {
@@ -99,6 +123,9 @@ class ShelfWindow {
   virtual void RequestClose() = 0;
   // A message for the window posted to the main thread (2025 to 2028, 3027).
   virtual void OnThreadMessage(const platform::ThreadMessage& message) = 0;
+  // Whether the shelf's movie has reported that it is ready. Thread-safe:
+  // the token refresh asks it from its own thread.
+  virtual bool MovieReady() const = 0;
 };
 
 class UpdaterRunner {

@@ -14,6 +14,9 @@ struct Entry {
 
 constexpr Entry kTable[] = {
     {kAppDisplayName, "Vellum 10", "Vellum 10"},
+    {kDownloadFailed,
+     "Because of network error, Vellum Carrier can't download file for following URL:\r\n %s. ",
+     "由于网络原因，无法完成以下任务下载：\r\n %s\r\n\r\n请联系客服！"},
     {kOldVersionFound,
      "Atttention:\r\n\r\n There is an old version of Vellum system installed in your computer. "
      "If you want to read the books which can be opened through this new Vellum version, "

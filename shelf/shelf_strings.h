@@ -12,6 +12,7 @@ namespace shelf {
 
 enum ShelfStringId {
   kAppDisplayName = 62010,   // caption of every message box
+  kDownloadFailed = 62013,   // a download request added nothing ("%s": the address)
   kOldVersionFound = 62014,  // an earlier program's library was found
   kServerUnreachable = 62015,  // the command server failed to start or to answer
 };

@@ -57,7 +57,9 @@ bool RenamePath(const std::string& from, const std::string& to) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t max_bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK opening a pipe would wait for a writer; anything but a
+  // regular file is refused below, and reads of regular files never block.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st{};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "shelf/download_failure_notices.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/message_loop.h"
+#include "platform/testing/scoped_home.h"
+#include "platform/testing/scripted_prompter.h"
+#include "shelf/console_shelf_window.h"
+#include "shelf/shelf_strings.h"
+
+namespace shelf {
+namespace {
+
+TEST(DownloadFailureNoticesTest, RequestThreadsReachTheWindowThroughMessage2024) {
+  platform::testing::ScopedHome home;
+  auto queue = platform::MessageQueue::Create();
+  ASSERT_TRUE(queue);
+  platform::MessageLoop loop(queue.get());
+  platform::testing::ScriptedPrompter prompter;
+  DownloadFailureNotices notices(loop.thread_id(), &prompter);
+  ConsoleShelfWindow window(&loop);
+  window.set_download_failures(&notices);
+
+  // A 2024 from elsewhere carries nothing to show.
+  ASSERT_TRUE(platform::PostToThread(loop.thread_id(), {kDownloadFailedMessage, 1, 0}));
+  std::thread request([&] {
+    notices.Report("http://store/download?books=a&uid=u%25s");
+    notices.Report(" \t ");
+  });
+  request.join();
+  int seen = 0;
+  loop.SetHandler([&](const platform::ThreadMessage& message) {
+    window.OnThreadMessage(message);
+    if (++seen == 3) loop.EndRun(0);
+  });
+  loop.Run();
+
+  ASSERT_EQ(prompter.shown().size(), 1u) << "a blank address shows nothing";
+  const platform::Prompt& shown = prompter.shown()[0];
+  EXPECT_EQ(shown.caption, "Vellum 10");
+  EXPECT_EQ(shown.buttons, platform::PromptButtons::kOk);
+  EXPECT_EQ(shown.text, DownloadFailedText("http://store/download?books=a&uid=u%25s"));
+  EXPECT_EQ(DownloadFailedText("http://a/%s%d"),
+            "Because of network error, Vellum Carrier can't download file for following "
+            "URL:\r\n http://a/%s%d. ");
+  EXPECT_NE(ShelfString(kDownloadFailed, platform::UserLanguage::kChinese).find("%s"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace shelf
