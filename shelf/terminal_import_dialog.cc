@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "bookfile/book_folders.h"
-#include "bookfile/book_registration.h"
+#include "bookfile/book_registrar.h"
 #include "bookfile/import_book_model.h"
 #include "bookfile/import_progress_printer.h"
 
@@ -48,10 +48,8 @@ class WakingPrinter final : public bookfile::ImportBookModel::Listener {
 void TerminalImportDialog::Run(std::string_view uid, const std::vector<std::string>& paths) {
   WakingPrinter printer(out_, loop_->thread_id());
   const bookfile::BookFolders folders = bookfile::BookFolders::Current();
-  bookfile::ImportBookModel model(
-      std::string(uid), {}, paths,
-      [folders](const std::string& path) { return bookfile::RegisterBookFile(folders, path); },
-      &printer);
+  bookfile::ImportBookModel model(std::string(uid), {}, paths,
+                                 bookfile::BookFileRegistrars(folders), &printer);
   if (model.Open() != bookfile::ImportBookModel::OpenResult::kAutomaticImport) return;
   loop_->RunUntil([&printer] { return printer.ended(); });
   // A quit ended the wait early: stop after the current file and wait for it.
