@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -149,8 +148,10 @@ class ShelfCommandsTest : public ::testing::Test {
     WriteTestFile(work + "book.xml", Description(id, title, category, covers));
     std::string output = folder + id + (folder == book_files_ ? ".Vellum" : ".vellum");
     common::CreateFolderTree(folder);
+    platform::ProcessOptions quiet;
+    quiet.capture_output = true;
     auto packer = platform::Process::Start(
-        {VELLUM_PACK_PROGRAM, work + "book.xml", work + "files", output}, {});
+        {VELLUM_PACK_PROGRAM, work + "book.xml", work + "files", output}, quiet);
     ASSERT_NE(packer, nullptr);
     auto exit = packer->Wait(kStartMs);
     ASSERT_TRUE(exit && !exit->signaled && exit->code == 0) << id;
@@ -195,17 +196,13 @@ class ShelfCommandsTest : public ::testing::Test {
     std::string length = Header(answer, "Content-Length");
     bool redirect = answer.rfind("HTTP/1.1 302", 0) == 0;  // its length leaves out "\r\n"
     EXPECT_EQ(length, std::to_string(body.size() - (redirect ? 2 : 0))) << answer;
-    auto replace = [](std::string text, const std::string& pattern, const std::string& with) {
-      return std::regex_replace(text, std::regex(pattern), with);
-    };
+    for (const char* name : {"\r\nExpires: ", "\r\nDate: "}) ReplaceValue(&head, name, "\r\n");
     for (std::string* part : {&head, &body}) {
-      *part = replace(*part, "(Expires|Date): [^\r]+", "$1: <date>");
       size_t at;
       while ((at = part->find(home_->path())) != std::string::npos)
         part->replace(at, home_->path().size(), "<home>/");
-      *part = replace(*part, "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}",
-                      "<uuid>");
-      *part = replace(*part, "createTime=\"[0-9][^\"]*\"", "createTime=\"<time>\"");
+      ReplaceUuids(part);
+      ReplaceValue(part, "createTime=\"", "\"");
     }
     if (!length.empty()) {
       std::string old_line = "Content-Length: " + length + "\r\n";
@@ -214,6 +211,38 @@ class ShelfCommandsTest : public ::testing::Test {
                        "\r\n");
     }
     return head + body;
+  }
+
+  // Replaces every value between `before` and the next `after` by "<...>",
+  // unless it is empty.
+  static void ReplaceValue(std::string* text, const std::string& before,
+                           const std::string& after) {
+    for (size_t at = text->find(before); at != std::string::npos;
+         at = text->find(before, at + 1)) {
+      size_t start = at + before.size();
+      size_t end = text->find(after, start);
+      if (end == std::string::npos || end == start) continue;
+      text->replace(start, end - start, "<...>");
+    }
+  }
+  // Replaces new catalogue ids (8-4-4-4-12 hexadecimal digits) by "<uuid>".
+  static void ReplaceUuids(std::string* text) {
+    const std::string shape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+    for (size_t at = 0; at + shape.size() <= text->size(); ++at) {
+      bool match = true;
+      for (size_t i = 0; i < shape.size() && match; ++i) {
+        char c = (*text)[at + i];
+        match = shape[i] == '-' ? c == '-' : isxdigit(static_cast<unsigned char>(c)) != 0;
+      }
+      if (match) text->replace(at, shape.size(), "<uuid>");
+    }
+  }
+  // The text between "<ID>" and "</ID>" in an answer.
+  static std::string NewId(const std::string& answer) {
+    size_t start = answer.find("<ID>");
+    size_t end = answer.find("</ID>");
+    if (start == std::string::npos || end == std::string::npos) return "";
+    return answer.substr(start + 4, end - start - 4);
   }
 
   static void ExpectGolden(const std::string& name, const std::string& answer) {
@@ -354,17 +383,15 @@ TEST_F(ShelfCommandsTest, BookFilesAreFoundAndOpenedOnlyAsContainers) {
 TEST_F(ShelfCommandsTest, CataloguesAreMadeRenamedMovedAndDeleted) {
   std::string added = Get({{"do", "cataAdd"}, {"parent", "velCustom"}, {"title", "Bob's <b>"}});
   ExpectGolden("cata_added.txt", added);
-  std::smatch id;
-  std::string body = Body(added);
-  ASSERT_TRUE(std::regex_search(body, id, std::regex("<ID>([^<]+)</ID>")));
-  const std::string first = id[1];
+  const std::string first = NewId(added);
+  ASSERT_NE(first, "");
   ExpectGolden("not_found.txt",
                Get({{"do", "cataAdd"}, {"parent", "velCustom"}, {"title", "Bob's <b>"}}));
   ExpectGolden("not_found.txt",
                Get({{"do", "cataAdd"}, {"parent", "velRecent"}, {"title", "Elsewhere"}}));
-  body = Body(Get({{"do", "cataAdd"}, {"parent", "velCustom"}, {"title", "Second"}}));
-  ASSERT_TRUE(std::regex_search(body, id, std::regex("<ID>([^<]+)</ID>")));
-  const std::string second = id[1];
+  const std::string second =
+      NewId(Get({{"do", "cataAdd"}, {"parent", "velCustom"}, {"title", "Second"}}));
+  ASSERT_NE(second, "");
 
   ExpectGolden("true.txt", Get({{"do", "cataMove"}, {"item", second}, {"parent", first}}));
   ExpectGolden("false.txt", Get({{"do", "cataMove"}, {"item", first}, {"parent", "nowhere"}}));
