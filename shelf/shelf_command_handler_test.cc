@@ -91,6 +91,16 @@ TEST_F(ShelfCommandHandlerTest, SpineImagesRedirectToTheDefaultSpineOnlyWhenTher
   cmdserver::CommandResponse with;
   Answer({{"do", "spineImage"}, {"id", "b1"}, {"flag", "spine2"}, {"language", "cn"}}, &with);
   EXPECT_EQ(with.redirect_location(), "/2/spine2");
+
+  // An import cut short leaves an empty image: it counts as missing.
+  platform::testing::WriteTestFile(home_.path() + "UserData/cn/spine1/b1.jpg", "");
+  cmdserver::CommandResponse empty;
+  EXPECT_EQ(Answer({{"do", "spineImage"}, {"id", "b1"}, {"language", "cn"}}, &empty), "");
+  EXPECT_EQ(empty.redirect_location(), "/2/spine1");
+  platform::testing::WriteTestFile(home_.path() + "UserData/cn/spine1/b1.jpg", "cover");
+  cmdserver::CommandResponse cover;
+  EXPECT_EQ(Answer({{"do", "spineImage"}, {"id", "b1"}, {"language", "cn"}}, &cover), "cover");
+  EXPECT_EQ(cover.redirect_location(), "");
 }
 
 TEST(CatalogueAddedDocumentTest, IsTheFixedDocument) {
