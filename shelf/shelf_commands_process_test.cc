@@ -411,6 +411,15 @@ TEST_F(ShelfCommandsTest, DeletedBooksKeepTheirFilesUntilTheBinIsEmptied) {
   auto exists = [](const std::string& path) {
     return platform::GetPathKind(path) == platform::PathKind::kFile;
   };
+  // Out of one of the user's catalogues: the book stays in the library.
+  const std::string mine =
+      NewId(Get({{"do", "cataAdd"}, {"parent", "velCustom"}, {"title", "Mine"}}));
+  ExpectGolden("true.txt", Get({{"do", "spineMove"}, {"bookid", "bk-delta"}, {"cata", mine}}));
+  EXPECT_NE(listed(mine).find("bk-delta"), std::string::npos);
+  ExpectGolden("true.txt", Get({{"do", "spineDelete"}, {"items", "bk-delta"}, {"cataId", mine}}));
+  EXPECT_EQ(listed(mine).find("bookinfo id"), std::string::npos);
+  EXPECT_TRUE(exists(BookFile("bk-delta")));
+
   const std::string outside = home_->path() + "Data/keep.Vellum";
   WriteTestFile(outside, "not to be deleted");
   // Blanks, an empty entry and a name that is not plain; nothing of the
