@@ -44,7 +44,8 @@ function(vellum_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "VELLUM_HOME=${CMAKE_BINARY_DIR}/test-home;VELLUM_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    NO_PRETTY_VALUES  # case numbers, not the bytes of a case, name parameterised tests
+    PROPERTIES ENVIRONMENT "VELLUM_HOME=${CMAKE_BINARY_DIR}/test-home"
                TIMEOUT 300)
 endfunction()
 

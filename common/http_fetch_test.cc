@@ -141,8 +141,14 @@ RawServer::Answer Reply(std::string raw) {
 
 class HttpFetchTest : public ::testing::Test {
  protected:
-  // A proxy from the developer's environment must not see loopback traffic.
-  static void SetUpTestSuite() { setenv("no_proxy", "*", 1); }
+  // Loopback traffic never goes through a proxy: every test runs with a
+  // proxy that answers nothing and no exception list of the user's.
+  static void SetUpTestSuite() {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+      setenv(name, "http://127.0.0.1:9", 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+  }
 };
 
 TEST_F(HttpFetchTest, HeaderBlocks) {

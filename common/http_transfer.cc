@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/http_url.h"
 #include "platform/module.h"
 
 namespace common {
@@ -123,6 +124,7 @@ bool Configure(Handles& handles, Exchange& exchange, const HttpTransferRequest& 
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_NOPROXY, ProxyExceptions().c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_PATH_AS_IS, 1L);  // the object goes out exactly as given

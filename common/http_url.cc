@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace common {
 namespace {
@@ -82,6 +83,15 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
   if (rest.empty() || rest[0] != '/') parts.object.push_back('/');
   parts.object += rest;
   return parts;
+}
+
+std::string ProxyExceptions() {
+  std::string hosts = "localhost,127.0.0.1,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return hosts + "," + value;
+  }
+  return hosts;
 }
 
 }  // namespace common

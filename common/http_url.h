@@ -30,6 +30,12 @@ struct HttpUrl {
 // otherwise end a header line).
 std::optional<HttpUrl> ParseHttpUrl(std::string_view url);
 
+// The hosts that are reached without the environment's proxy: its
+// "no_proxy" list plus the loopback names, because the suite's own servers
+// (the command server, the reader, the test store) listen on loopback only
+// and a proxy could never reach them.
+std::string ProxyExceptions();
+
 }  // namespace common
 
 #endif  // VELLUM_COMMON_HTTP_URL_H_

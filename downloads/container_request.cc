@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include "common/http_url.h"
 #include "platform/module.h"
 
 namespace downloads {
@@ -79,6 +80,7 @@ bool Configure(CURL* easy, Exchange& exchange, const std::string& range) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, request.address.c_str());
+  set(CURLOPT_NOPROXY, common::ProxyExceptions().c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 1L);

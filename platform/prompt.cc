@@ -28,8 +28,9 @@ const char* AnswerName(PromptAnswer answer) {
 }  // namespace
 
 PromptAnswer TerminalPrompter::Show(const Prompt& prompt) {
-  std::string message = "[" + ForTerminal(prompt.caption) + "] " + ForTerminal(prompt.text) +
-                        " -> " + AnswerName(prompt.default_answer) + "\n";
+  std::string message = "[";
+  message += ForTerminal(prompt.caption) + "] " + ForTerminal(prompt.text) + " -> " +
+             AnswerName(prompt.default_answer) + "\n";
   fputs(message.c_str(), stderr);
   fflush(stderr);
   return prompt.default_answer;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -113,7 +114,9 @@ bool WriteProfileString(const std::string& file, std::string_view section,
     while (at > *section_line + 1 && Trim(out[at - 1]).empty()) --at;  // before blank gaps
     out.insert(out.begin() + static_cast<long>(at), entry);
   } else {
-    out.push_back("[" + std::string(section) + "]");
+    std::string header = "[";
+    header.append(section).append("]");
+    out.push_back(std::move(header));
     out.push_back(entry);
   }
   std::string result;
