@@ -50,18 +50,30 @@ bool PollFor(const std::function<bool()>& done) {
 }
 
 // A description for vellum-pack: one "cn" record in the store category
-// Store > `category` (id "c-" and the name in lower case), with the given
-// covers (kind, bytes).
+// `path` below Store ("Novels/Poems": Store > Novels > Poems; ids "c-" and
+// the name in lower case), with the given covers (kind, bytes). Each
+// category holds one sub-category at most, since the catalogue tree lists
+// siblings in no fixed order.
 std::string Description(const std::string& id, const std::string& title,
-                        const std::string& category, const Params& covers) {
-  std::string category_id = category;
-  for (char& c : category_id) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+                        const std::string& path, const Params& covers) {
+  std::string categories = "<Category name=\"Store\" id=\"c-root\" type=\"\">";
+  std::string closing = "</Category>";
+  std::string category_id;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t slash = path.find('/', start);
+    std::string name = path.substr(start, slash == std::string::npos ? slash : slash - start);
+    category_id = "c-" + name;
+    for (char& c : category_id) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    categories += "<Category name=\"" + name + "\" id=\"" + category_id + "\" type=\"\">";
+    closing += "</Category>";
+    start = slash == std::string::npos ? path.size() : slash + 1;
+  }
   std::string text = "<book id=\"" + id + "\" version=\"1.0\" DefaultLanguage=\"cn\" "
-                     "DefaultCategoryID=\"c-" + category_id + "\" StreamFlag=\"false\" "
+                     "DefaultCategoryID=\"" + category_id + "\" StreamFlag=\"false\" "
                      "ModifyTime=\"1700000000\">\n<bookinfo language=\"cn\" cx=\"600\" cy=\"800\">"
-                     "<title>" + common::XmlEscape(title) + "</title><author>A. Writer</author>"
-                     "<Category name=\"Store\" id=\"c-root\" type=\"\"><Category name=\"" +
-                     category + "\" id=\"c-" + category_id + "\" type=\"\"/></Category>";
+                     "<title>" + common::XmlEscape(title) + "</title><author>A. Writer</author>" +
+                     categories + closing;
   for (const auto& [kind, bytes] : covers)
     text += "<cover kind=\"" + kind + "\" src=\"" + id + "-" + kind + ".jpg\"/>";
   return text + "</bookinfo>\n</book>\n";
@@ -86,9 +98,9 @@ class ShelfCommandsTest : public ::testing::Test {
          {{"spine1", "alpha spine image"}, {"thumb", "alpha thumb image"}});
     Pack(shelf_books, "bk-beta", "O'Brien's Tale", "Novels", {});
     Pack(shelf_books, "bk-gamma", "Gamma", "Novels", {});
-    Pack(book_files_, "bk-delta", "Delta", "Poems", {});
-    Pack(book_files_, "bk-epsilon", "Epsilon", "Poems", {});
-    Pack(home_->path() + "store/", "dl-one", "Downloaded", "Downloads", {});
+    Pack(book_files_, "bk-delta", "Delta", "Novels/Poems", {});
+    Pack(book_files_, "bk-epsilon", "Epsilon", "Novels/Poems", {});
+    Pack(home_->path() + "store/", "dl-one", "Downloaded", "Novels/Poems/Downloads", {});
 
     platform::ProcessOptions options;
     options.capture_output = true;
