@@ -17,12 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "accounts/member_store.h"
-#include "accounts/password_verifier.h"
+#include "accounts/testing/remembered_member.h"
 #include "cmdserver/test_client.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/testing/scoped_home.h"
@@ -138,16 +136,7 @@ class ShelfCommandsTest : public ::testing::Test {
 
   // A member marked for automatic sign-in, so that VelShelf starts unattended.
   static void RememberMember() {
-    accounts::TEST_SetVerifierIterations(1000);
-    accounts::MemberRecord member = accounts::MemberRecord::New(platform::UnixNow());
-    member.uid = "tester";
-    member.token = "token";
-    member.password_verifier = accounts::MakePasswordVerifier("password");
-    member.auto_level = accounts::kRememberPassword | accounts::kAutoSignIn;
-    accounts::MemberStore store;
-    store.Load();
-    ASSERT_TRUE(store.AddMember(member));
-    accounts::TEST_SetVerifierIterations(0);
+    accounts::testing::RememberMemberForAutoSignIn();
   }
 
   // Packs book `id` into `folder`/<id>.vellum (BookFiles: <id>.Vellum).
