@@ -69,14 +69,14 @@ bool LocalCommandServer::Start(std::string root_folder, uint16_t first_port) {
 
 void LocalCommandServer::Stop() {
   running_ = false;
+  // The commands use the download list, so no request may still be answered
+  // when it goes: the server is shut down first and destroyed last.
+  if (server_) server_->Shutdown();
   if (download_list_) {
     download_list_->Stop();
     download_list_.reset();
   }
-  if (server_) {
-    server_->Shutdown();
-    server_.reset();
-  }
+  server_.reset();
 }
 
 std::string LocalCommandServer::root_folder() const {

@@ -60,6 +60,8 @@ class LocalCommandServer : private CommandHandler {
   void set_default_thumbnail(std::string_view bytes) { default_thumbnail_ = bytes; }
   void set_default_spine(std::string_view bytes) { default_spine_ = bytes; }
   void set_shelf_movie(std::string_view bytes) { shelf_movie_ = bytes; }
+  // The default spine image; empty when none was loaded.
+  std::string_view default_spine() const { return default_spine_; }
 
   // Creates the root folder, the download list and the HTTP server, and runs
   // it on the first free port from `first_port` (see first_port.h): while
@@ -68,7 +70,8 @@ class LocalCommandServer : private CommandHandler {
   // only. port() is the last port tried. True when the server runs; false
   // also when it already runs. After a failure Start may be called again.
   bool Start(std::string root_folder, uint16_t first_port);
-  // Stops and destroys the download list, then shuts the server down.
+  // Shuts the server down (no command runs any more), then stops and
+  // destroys the download list.
   void Stop();
 
   // Cleared by Stop; background work of the commands ends when it is.

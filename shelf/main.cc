@@ -2,6 +2,7 @@
 // VelShelf: the bookshelf program.
 #include <cstdio>
 #include <iostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,15 @@
 #include "shelf/legacy_book_scan.h"
 #include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
+#include "shelf/shelf_command_handler.h"
 #include "shelf/sign_in_commands.h"
 #include "shelf/system_updater_runner.h"
 #include "shelf/terminal_import_dialog.h"
+
+namespace shelf {
+// The shelf's start page and default images, compiled in (see CMakeLists.txt).
+std::span<const cmdserver::EmbeddedResource> ShelfResources();
+}  // namespace shelf
 
 namespace {
 
@@ -75,7 +82,12 @@ int main(int argc, char** argv) {
   // Signing in goes through the sign-in page, served by the command server.
   accounts::SignInPageService sign_in_pages;
   shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get());
-  shelf::SignInCommands commands(&sign_in_pages, nullptr);
+  // The sign-in page's commands first, then the shelf's table, which reaches
+  // the command server the application object makes at start-up.
+  shelf::ShelfApp* running_app = nullptr;
+  shelf::ShelfCommandHandler shelf_commands(
+      [&running_app] { return running_app ? running_app->command_server() : nullptr; });
+  shelf::SignInCommands commands(&sign_in_pages, &shelf_commands);
 
   shelf::ShelfDependencies dependencies;
   dependencies.loop = &loop;
@@ -102,9 +114,11 @@ int main(int argc, char** argv) {
   dependencies.legacy_scan = &legacy_scan;
   shelf::SystemUpdaterRunner updater;
   dependencies.updater = &updater;
+  dependencies.resources = shelf::ShelfResources();
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
   requests.set_app(&app);
+  running_app = &app;
   // A running shelf ends through its loop, so it shuts down cleanly.
   if (app.first_instance()) queue->QuitOnTerminationSignals();
   int code = app.InitInstance();

@@ -11,15 +11,14 @@
 #include <cstdio>
 
 #include "accounts/last_user_file.h"
-#include "accounts/member_store.h"
-#include "accounts/password_verifier.h"
+#include "accounts/testing/remembered_member.h"
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
 #include "common/settings.h"
 #include "platform/file_system.h"
-#include "platform/clock.h"
 #include "platform/file_version.h"
 #include "platform/process.h"
+#include "shelf/testing/shelf_process.h"
 #include "platform/single_instance_block.h"
 #include "platform/testing/scoped_home.h"
 #include "platform/testing/versioned_file.h"
@@ -28,6 +27,7 @@ namespace shelf {
 namespace {
 
 using platform::Process;
+using testing::StartShelf;
 using platform::ProcessExit;
 using platform::ProcessStream;
 using platform::testing::VersionedFileBytes;
@@ -52,30 +52,9 @@ class ShelfProcessTest : public ::testing::Test {
     WriteTestFile(home + "Data/Profile.ini",
                   "[Common]\nstrServerUrl=http://127.0.0.1:9\n"
                   "strLoginUrl=http://127.0.0.1:9/login\n");
-    accounts::TEST_SetVerifierIterations(1000);
-    accounts::MemberRecord member = accounts::MemberRecord::New(platform::UnixNow());
-    member.uid = "tester";
-    member.token = "token";
-    member.password_verifier = accounts::MakePasswordVerifier("password");
-    member.auto_level = accounts::kRememberPassword | accounts::kAutoSignIn;
-    accounts::MemberStore store;
-    store.Load();
-    ASSERT_TRUE(store.AddMember(member));
-    accounts::TEST_SetVerifierIterations(0);
+    accounts::testing::RememberMemberForAutoSignIn();
   }
   void TearDown() override { unsetenv("VELLUM_FIRST_PORT"); }
-
-  static std::unique_ptr<Process> Start(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), VELLUM_SHELF_PROGRAM);
-    platform::ProcessOptions options;
-    options.capture_output = true;
-    options.capture_errors = true;
-    options.environment = {"LC_ALL=C"};
-    std::string error;
-    auto process = Process::Start(arguments, options, &error);
-    EXPECT_TRUE(process) << error;
-    return process;
-  }
 
   // The port a first instance announces once its self-test has passed.
   static int AnnouncedPort(Process& shelf) {
@@ -113,14 +92,14 @@ class ShelfProcessTest : public ::testing::Test {
 };
 
 TEST_F(ShelfProcessTest, ServesUntilALaterStartSaysExit) {
-  auto shelf = Start({});
+  auto shelf = StartShelf({});
   int port = AnnouncedPort(*shelf);
   ASSERT_GT(port, 0);
   EXPECT_EQ(common::HttpFetchText("http://127.0.0.1:" + std::to_string(port) + "/?do=onTest"),
             "OK");
   EXPECT_TRUE(platform::SingleInstanceBlock::Exists(common::kShelfBlockName));
 
-  auto later = Start({"Exit"});
+  auto later = StartShelf({"Exit"});
   EXPECT_EQ(ExitCode(*later), 0);
   EXPECT_EQ(later->ReadRest(ProcessStream::kOutput, kEndMs), "");
   EXPECT_EQ(ExitCode(*shelf), 0);
@@ -135,7 +114,7 @@ TEST_F(ShelfProcessTest, ServesUntilALaterStartSaysExit) {
 }
 
 TEST_F(ShelfProcessTest, ExitWithoutARunningShelfEndsAtOnce) {
-  auto shelf = Start({"exit"});
+  auto shelf = StartShelf({"exit"});
   EXPECT_EQ(ExitCode(*shelf), 0);
   EXPECT_EQ(shelf->ReadRest(ProcessStream::kOutput, kEndMs), "");
   EXPECT_EQ(common::ReadMachineValue("ServerPort"), "") << "no server was started";
@@ -144,12 +123,12 @@ TEST_F(ShelfProcessTest, ExitWithoutARunningShelfEndsAtOnce) {
 }
 
 TEST_F(ShelfProcessTest, ALaterStartHandsItsCommandLineOverAndEnds) {
-  auto shelf = Start({});
+  auto shelf = StartShelf({});
   ASSERT_GT(AnnouncedPort(*shelf), 0);
   std::string folder = home_.path() + "My Books";
   WriteTestFile(folder + "/Tale.VELLUM", "x");
 
-  auto later = Start({"/Some/Path", "Two Words"});
+  auto later = StartShelf({"/Some/Path", "Two Words"});
   EXPECT_EQ(ExitCode(*later), 0);
   EXPECT_EQ(BlockCommandLine(),
             "\"" + std::string(VELLUM_SHELF_PROGRAM) + "\" /Some/Path \"Two Words\"");
@@ -170,32 +149,32 @@ TEST_F(ShelfProcessTest, ALaterStartHandsItsCommandLineOverAndEnds) {
 }
 
 TEST_F(ShelfProcessTest, AKilledShelfDoesNotBlockTheNextStart) {
-  auto crashed = Start({});
+  auto crashed = StartShelf({});
   ASSERT_GT(AnnouncedPort(*crashed), 0);
   ASSERT_TRUE(crashed->Signal(platform::ProcessSignal::kKill));
   ASSERT_TRUE(crashed->Wait(kEndMs));
 
-  auto next = Start({});
+  auto next = StartShelf({});
   EXPECT_GT(AnnouncedPort(*next), 0) << "the next start is a first instance again";
   ASSERT_TRUE(next->Signal(platform::ProcessSignal::kInterrupt));
   EXPECT_EQ(ExitCode(*next), 0);
 }
 
 TEST_F(ShelfProcessTest, SeparateHomesRunSeparateShelves) {
-  auto first = Start({});
+  auto first = StartShelf({});
   ASSERT_GT(AnnouncedPort(*first), 0);
   std::unique_ptr<Process> second;
   {
     platform::testing::ScopedHome other;
     RememberMember(other.path());
-    second = Start({});
+    second = StartShelf({});
     ASSERT_GT(AnnouncedPort(*second), 0);
-    auto exit_other = Start({"exit"});
+    auto exit_other = StartShelf({"exit"});
     EXPECT_EQ(ExitCode(*exit_other), 0);
     EXPECT_EQ(ExitCode(*second), 0);
   }
   EXPECT_FALSE(first->Wait(0)) << "the other home's exit reached this home's shelf";
-  auto exit_first = Start({"exit"});
+  auto exit_first = StartShelf({"exit"});
   EXPECT_EQ(ExitCode(*exit_first), 0);
   EXPECT_EQ(ExitCode(*first), 0);
 }
@@ -212,7 +191,7 @@ TEST_F(ShelfProcessTest, ATakenPortEndsWithTheFirewallMessage) {
   ASSERT_EQ(listen(fd, 1), 0);
   common::WriteMachineDword("AutoChange", 0);
 
-  auto shelf = Start({});
+  auto shelf = StartShelf({});
   EXPECT_EQ(ExitCode(*shelf), 1);
   EXPECT_EQ(shelf->ReadRest(ProcessStream::kOutput, kEndMs), "");
   std::string errors = shelf->ReadRest(ProcessStream::kErrors, kEndMs);
@@ -221,7 +200,7 @@ TEST_F(ShelfProcessTest, ATakenPortEndsWithTheFirewallMessage) {
   EXPECT_NE(errors.find("-> No"), std::string::npos) << errors;
 
   common::WriteMachineDword("AutoChange", 1);
-  auto searching = Start({});
+  auto searching = StartShelf({});
   EXPECT_EQ(AnnouncedPort(*searching), first_port_ + 2);
   searching->Signal(platform::ProcessSignal::kTerminate);
   EXPECT_EQ(ExitCode(*searching), 0);
@@ -251,7 +230,7 @@ TEST_F(ShelfProcessTest, AStagedUpdaterIsInstalledAtStart) {
     std::unique_ptr<platform::SingleInstanceBlock> updater;
     if (c.updater_running)
       updater = platform::SingleInstanceBlock::CreateOrOpen(common::kUpdaterBlockName);
-    auto shelf = Start({"exit"});
+    auto shelf = StartShelf({"exit"});
     EXPECT_EQ(ExitCode(*shelf), 0);
     EXPECT_EQ(platform::ReadWholeFile(current), c.current_after);
     EXPECT_EQ(platform::GetPathKind(staged) == platform::PathKind::kFile, c.staged_stays);

@@ -13,14 +13,13 @@
 #include <chrono>
 #include <thread>
 
-#include "accounts/member_store.h"
-#include "accounts/password_verifier.h"
+#include "accounts/testing/remembered_member.h"
 #include "bookfile/testing/library_rows.h"
 #include "bookfile/testing/sample_book.h"
 #include "common/instance_blocks.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "shelf/testing/shelf_process.h"
 #include "platform/registry.h"
 #include "platform/single_instance_block.h"
 #include "platform/testing/scoped_home.h"
@@ -31,6 +30,7 @@ namespace {
 
 using bookfile::testing::LibraryRows;
 using platform::Process;
+using testing::StartShelf;
 using platform::ProcessStream;
 using platform::testing::WriteTestFile;
 
@@ -69,30 +69,9 @@ class ShelfStartupProcessTest : public ::testing::Test {
     setenv("VELLUM_FIRST_PORT", std::to_string(12000 + getpid() % 400 * 20).c_str(), 1);
     // A member remembered for automatic sign-in: a plain start signs in by
     // itself instead of waiting on the sign-in page.
-    accounts::TEST_SetVerifierIterations(1000);
-    accounts::MemberRecord member = accounts::MemberRecord::New(platform::UnixNow());
-    member.uid = "tester";
-    member.token = "token";
-    member.password_verifier = accounts::MakePasswordVerifier("password");
-    member.auto_level = accounts::kRememberPassword | accounts::kAutoSignIn;
-    accounts::MemberStore store;
-    store.Load();
-    ASSERT_TRUE(store.AddMember(member));
-    accounts::TEST_SetVerifierIterations(0);
+    accounts::testing::RememberMemberForAutoSignIn();
   }
   void TearDown() override { unsetenv("VELLUM_FIRST_PORT"); }
-
-  static std::unique_ptr<Process> Start(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), VELLUM_SHELF_PROGRAM);
-    platform::ProcessOptions options;
-    options.capture_output = true;
-    options.capture_errors = true;
-    options.environment = {"LC_ALL=C"};
-    std::string error;
-    auto process = Process::Start(arguments, options, &error);
-    EXPECT_TRUE(process) << error;
-    return process;
-  }
 
   // Waits for the address a running shelf prints once its window runs.
   static bool Announced(Process& shelf) {
@@ -105,7 +84,7 @@ class ShelfStartupProcessTest : public ::testing::Test {
 
   // Ends a shelf through a later start's "exit"; its standard error.
   static std::string EndShelf(Process& shelf) {
-    auto later = Start({"exit"});
+    auto later = StartShelf({"exit"});
     EXPECT_TRUE(later->Wait(kEndMs));
     std::optional<platform::ProcessExit> exit = shelf.Wait(kEndMs);
     if (!exit) {
@@ -133,7 +112,7 @@ TEST_F(ShelfStartupProcessTest, ImportsTheFoldersOfTheFirstAndOfLaterStarts) {
   WriteTestFile(first + "/broken.vellum", "not a container");
   WriteTestFile(first + "/notes.txt", "ignored");
 
-  auto shelf = Start({first});
+  auto shelf = StartShelf({first});
   ASSERT_TRUE(Announced(*shelf)) << "the window runs once the import has finished";
   EXPECT_EQ(LibraryBooks(), (std::vector<std::string>{"b-one", "b-two"}));
 
@@ -141,7 +120,7 @@ TEST_F(ShelfStartupProcessTest, ImportsTheFoldersOfTheFirstAndOfLaterStarts) {
   const std::string later_folder = home_.path() + "later";
   bookfile::testing::WriteSampleBook(later_folder + "/three.vellum",
                                      bookfile::testing::SampleBook("b-three"));
-  auto later = Start({later_folder});
+  auto later = StartShelf({later_folder});
   ASSERT_TRUE(later->Wait(kEndMs));
   EXPECT_TRUE(WaitFor([] { return LibraryBooks().size() == 3; }));
   EXPECT_EQ(LibraryBooks(), (std::vector<std::string>{"b-one", "b-three", "b-two"}));
@@ -174,7 +153,7 @@ TEST_F(ShelfStartupProcessTest, AnEarlierProgramsBooksAreFoundOnTheFirstRun) {
   WriteTestFile(programs + "/Vellum/Sub/Read.lnk", "link");
   WriteTestFile(desktop + "/Other.lnk", "stays");
 
-  auto shelf = Start({});
+  auto shelf = StartShelf({});
   ASSERT_TRUE(Announced(*shelf));
   std::string errors = EndShelf(*shelf);
   EXPECT_NE(errors.find("There is an old version of Vellum system"), std::string::npos) << errors;
@@ -182,7 +161,7 @@ TEST_F(ShelfStartupProcessTest, AnEarlierProgramsBooksAreFoundOnTheFirstRun) {
   EXPECT_EQ(platform::GetPathKind(programs + "/Vellum"), platform::PathKind::kMissing);
   EXPECT_EQ(platform::GetPathKind(desktop + "/Other.lnk"), platform::PathKind::kFile);
 
-  auto again = Start({});
+  auto again = StartShelf({});
   ASSERT_TRUE(Announced(*again));
   errors = EndShelf(*again);
   EXPECT_EQ(errors.find("There is an old version"), std::string::npos) << "first run only";
@@ -195,11 +174,11 @@ TEST_F(ShelfStartupProcessTest, AnOfferedUpdateStartsTheUpdaterWhenTheShelfEnds)
   ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
 
   // Without an offer nothing runs.
-  auto shelf = Start({});
+  auto shelf = StartShelf({});
   ASSERT_TRUE(Announced(*shelf));
   EndShelf(*shelf);
 
-  shelf = Start({});
+  shelf = StartShelf({});
   ASSERT_TRUE(Announced(*shelf));
   auto block = platform::SingleInstanceBlock::OpenExisting(common::kShelfBlockName, true);
   ASSERT_TRUE(block);
@@ -222,9 +201,9 @@ TEST_F(ShelfStartupProcessTest, AFailedDownloadRequestIsReported) {
   WriteTestFile(home_.path() + "Data/Profile.ini",
                 "[Common]\r\nstrServerUrl=" + store + "\r\nstrLoginUrl=" + store + "\r\n");
 
-  auto shelf = Start({});
+  auto shelf = StartShelf({});
   ASSERT_TRUE(Announced(*shelf));
-  auto later = Start({"vellums://127.0.0.1:" + std::to_string(port) +
+  auto later = StartShelf({"vellums://127.0.0.1:" + std::to_string(port) +
                       "/download?books=b1&uid=tester&from=page"});
   ASSERT_TRUE(later->Wait(kEndMs));
   std::string reported;
