@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bookfile/testing/library_rows.h"
+#include "library/testing/library_rows.h"
 #include "bookfile/testing/sample_book.h"
 #include "platform/process.h"
 #include "platform/testing/scoped_home.h"
@@ -15,7 +15,7 @@ namespace bookfile {
 namespace {
 
 using platform::testing::ScopedHome;
-using testing::LibraryRows;
+using library::testing::LibraryRows;
 using testing::SampleBook;
 using testing::WriteSampleBook;
 using Rows = std::vector<std::string>;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bookfile/cover_image.h"
-#include "bookfile/testing/library_rows.h"
+#include "library/testing/library_rows.h"
 #include "bookfile/testing/sample_book.h"
 #include "library/library.h"
 #include "platform/testing/scoped_home.h"
@@ -13,7 +13,7 @@ namespace bookfile {
 namespace {
 
 using platform::testing::ScopedHome;
-using testing::LibraryRows;
+using library::testing::LibraryRows;
 using testing::SampleBook;
 using testing::WriteSampleBook;
 using Rows = std::vector<std::string>;

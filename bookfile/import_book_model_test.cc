@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "bookfile/book_registrar.h"
-#include "bookfile/testing/library_rows.h"
+#include "library/testing/library_rows.h"
 #include "bookfile/testing/sample_book.h"
 #include "platform/testing/scoped_home.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using platform::testing::ScopedHome;
 using platform::testing::WriteTestFile;
-using testing::LibraryRows;
+using library::testing::LibraryRows;
 using testing::SampleBook;
 using testing::WriteSampleBook;
 using Rows = std::vector<std::string>;

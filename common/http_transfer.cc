@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "common/http_transfer.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 
-#include "common/http_url.h"
-#include "platform/module.h"
+#include "common/curl_handles.h"
 
 namespace common {
 namespace {
@@ -16,19 +13,6 @@ using Clock = std::chrono::steady_clock;
 // How long one wait for network activity lasts before the loop looks at the
 // cancellation and the stall clocks again.
 constexpr int kPollMilliseconds = 100;
-
-void InitialiseCurlOnce() {
-  // libcurl's global set-up is thread-safe in the versions we build against,
-  // but doing it once up front keeps the first calls from racing over it.
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)code;
-}
-
-// Requests go out under the running module's name ("VelShelf", "KesUpdate").
-const std::string& UserAgent() {
-  static const std::string agent = platform::ModuleName();
-  return agent;
-}
 
 struct Exchange {
   const HttpTransferRequest* request = nullptr;
@@ -81,25 +65,10 @@ curl_off_t BytesMoved(CURL* easy) {
   return sent + body + head;
 }
 
-// The libcurl objects of one call, released in the order libcurl needs.
-struct Handles {
-  CURLM* multi = curl_multi_init();
-  CURL* easy = curl_easy_init();
-  curl_slist* headers = nullptr;
-  bool attached = false;
-
-  ~Handles() {
-    if (attached) curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
-  }
-};
-
 // Header lines for libcurl: ours, plus blanks that keep libcurl from adding
 // an "Accept" of its own to a request whose block has none, and from asking
 // for "100-continue" before a large form body.
-bool AddHeaders(Handles& handles, std::string_view block) {
+bool AddHeaders(CurlHandles& handles, std::string_view block) {
   auto add = [&](const std::string& line) {
     curl_slist* grown = curl_slist_append(handles.headers, line.c_str());
     if (grown) handles.headers = grown;
@@ -116,22 +85,15 @@ bool AddHeaders(Handles& handles, std::string_view block) {
   return (has_accept || add("Accept:")) && add("Expect:");
 }
 
-bool Configure(Handles& handles, Exchange& exchange, const HttpTransferRequest& request,
+bool Configure(CurlHandles& handles, Exchange& exchange, const HttpTransferRequest& request,
                const std::string& url) {
   CURL* easy = handles.easy;
-  bool ok = AddHeaders(handles, request.headers);
+  bool ok = AddHeaders(handles, request.headers) && SetCommonCurlOptions(easy, url);
   auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
-  set(CURLOPT_URL, url.c_str());
-  set(CURLOPT_NOPROXY, ProxyExceptions().c_str());
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_PATH_AS_IS, 1L);  // the object goes out exactly as given
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  set(CURLOPT_USERAGENT, UserAgent().c_str());
   set(CURLOPT_HTTPHEADER, handles.headers);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_size));
@@ -151,8 +113,7 @@ bool Configure(Handles& handles, Exchange& exchange, const HttpTransferRequest& 
 HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request) {
   HttpTransferResult result;
   if (request.keep_going && !request.keep_going()) return result;
-  InitialiseCurlOnce();
-  Handles handles;
+  CurlHandles handles;
   if (!handles.multi || !handles.easy) return result;
   Exchange exchange;
   exchange.request = &request;

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "downloads/container_request.h"
 
-#include <curl/curl.h>
-
-#include "common/http_url.h"
-#include "platform/module.h"
+#include "common/curl_handles.h"
 
 namespace downloads {
 namespace {
@@ -14,16 +11,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPollMilliseconds = 100;
 // libcurl hands the body over in pieces of up to this size.
 constexpr long kReceiveBuffer = 256 * 1024;
-
-void InitialiseCurlOnce() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  (void)code;
-}
-
-const std::string& UserAgent() {
-  static const std::string agent = platform::ModuleName();
-  return agent;
-}
 
 struct Exchange {
   const ContainerRequest* request = nullptr;
@@ -60,35 +47,15 @@ size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// The libcurl objects of one call, released in the order libcurl needs.
-struct Handles {
-  CURLM* multi = curl_multi_init();
-  CURL* easy = curl_easy_init();
-  bool attached = false;
-
-  ~Handles() {
-    if (attached) curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-  }
-};
-
 bool Configure(CURL* easy, Exchange& exchange, const std::string& range) {
   const ContainerRequest& request = *exchange.request;
-  bool ok = true;
+  bool ok = common::SetCommonCurlOptions(easy, request.address);
   auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
-  set(CURLOPT_URL, request.address.c_str());
-  set(CURLOPT_NOPROXY, common::ProxyExceptions().c_str());
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, 5L);
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  set(CURLOPT_USERAGENT, UserAgent().c_str());
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
   set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
   set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
@@ -108,8 +75,7 @@ RequestResult RunContainerRequest(const ContainerRequest& request) {
     result.outcome = RequestOutcome::kStopped;
     return result;
   }
-  InitialiseCurlOnce();
-  Handles handles;
+  common::CurlHandles handles;
   if (!handles.multi || !handles.easy) return result;
   Exchange exchange;
   exchange.request = &request;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "accounts/testing/remembered_member.h"
-#include "bookfile/testing/library_rows.h"
+#include "library/testing/library_rows.h"
 #include "bookfile/testing/sample_book.h"
 #include "common/instance_blocks.h"
 #include "platform/file_system.h"
@@ -28,7 +28,7 @@
 namespace shelf {
 namespace {
 
-using bookfile::testing::LibraryRows;
+using library::testing::LibraryRows;
 using platform::Process;
 using testing::StartShelf;
 using platform::ProcessStream;

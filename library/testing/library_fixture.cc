@@ -4,6 +4,7 @@
 #include "common/sql_database.h"
 #include "library/library.h"
 #include "library/library_database.h"
+#include "library/testing/library_rows.h"
 
 namespace library::testing {
 
@@ -23,21 +24,7 @@ void LibraryTest::Exec(const std::string& sql) { Open().execDML(sql.c_str()); }
 
 int LibraryTest::Count(const std::string& sql) { return Open().execScalar(sql.c_str()); }
 
-std::vector<std::string> LibraryTest::Rows(const std::string& sql) {
-  common::SqlDatabase db = Open();
-  common::SqlTable table = db.getTable(sql.c_str());
-  std::vector<std::string> rows;
-  for (int r = 0; r < table.numRows(); ++r) {
-    table.setRow(r);
-    std::string row;
-    for (int c = 0; c < table.numFields(); ++c) {
-      if (c) row += "|";
-      row += table.getStringField(c, "<null>");
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
+std::vector<std::string> LibraryTest::Rows(const std::string& sql) { return LibraryRows(sql); }
 
 std::string BookHeader(const std::string& id, const std::string& category,
                        const std::vector<std::pair<std::string, std::string>>& records) {

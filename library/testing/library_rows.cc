@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "bookfile/testing/library_rows.h"
+#include "library/testing/library_rows.h"
 
-#include "common/app_paths.h"
 #include "common/sql_database.h"
+#include "library/library_database.h"
 
-namespace bookfile::testing {
+namespace library::testing {
 
 std::vector<std::string> LibraryRows(const std::string& sql) {
   common::SqlDatabase db;
-  db.open(common::DataFolder() + "/velshelf.sdb");
+  db.open(LibraryDatabase::FilePath());
   common::SqlTable table = db.getTable(sql.c_str());
   std::vector<std::string> rows;
   for (int r = 0; r < table.numRows(); ++r) {
@@ -23,4 +23,4 @@ std::vector<std::string> LibraryRows(const std::string& sql) {
   return rows;
 }
 
-}  // namespace bookfile::testing
+}  // namespace library::testing
