@@ -2,13 +2,12 @@
 // vellumctl: hosts VellumControl on a terminal, the way a store page hosts it.
 //
 //   vellumctl [--reader-version N] [--progress-flag N] [--url URL]
-//             [--download URL] [--poll]
+//             [--download URL]
 //   vellumctl --get-version | --about | --update | --regserver | --unregserver
 //
 // The first form sets the control's properties (a non-empty --url starts the
 // download on the first timer tick), calls DownloadPlayer for --download, and
-// runs the control's 100 ms timer; --poll also calls GetProgressPos on every
-// tick, as a page without a progress dialog does. Each event is printed on
+// runs the control's 100 ms timer. Each event is printed on
 // standard output as a line ("OnReaderDownload", "OnDownloadProgress 37",
 // "OnReaderDownloaded 1 0"); the progress dialog is a progress bar on
 // standard error, and messages are printed there with their default answer.
@@ -75,7 +74,7 @@ void RunProgressDialog(void*, VellumControl* control, VellumControlDialog* dialo
 int Usage() {
   std::fputs(
       "usage: vellumctl [--reader-version N] [--progress-flag N] [--url URL] "
-      "[--download URL] [--poll]\n"
+      "[--download URL]\n"
       "       vellumctl --get-version | --about | --update | --regserver | "
       "--unregserver\n",
       stderr);
@@ -94,7 +93,6 @@ int main(int argc, char** argv) {
   host.run_progress_dialog = &RunProgressDialog;
 
   std::string single, download;
-  bool poll = false;
   long reader_version = -1, progress_flag = -1;
   std::string url;
   for (int i = 1; i < argc; ++i) {
@@ -108,8 +106,6 @@ int main(int argc, char** argv) {
       url = argv[++i];
     } else if (arg == "--download" && has_value) {
       download = argv[++i];
-    } else if (arg == "--poll") {
-      poll = true;
     } else if (arg == "--get-version" || arg == "--about" || arg == "--update" ||
                arg == "--regserver" || arg == "--unregserver") {
       single = arg;
@@ -136,15 +132,9 @@ int main(int argc, char** argv) {
     VellumControlUpdateSoftware(control);
   } else {
     if (!download.empty()) VellumControlDownloadPlayer(control, download.c_str());
-    while (!session.reported) {
-      bool timer = VellumControlTimerRunning(control) != 0;
-      if (!timer && !poll) break;
+    while (!session.reported && VellumControlTimerRunning(control)) {
       std::this_thread::sleep_for(kTick);
-      if (timer) VellumControlOnTimer(control);
-      if (poll && !session.reported && VellumControlGetProgressPos(control) < 0) {
-        // The download is complete: nothing more will change.
-        break;
-      }
+      VellumControlOnTimer(control);
     }
     status = session.present ? 0 : 1;
   }
