@@ -177,7 +177,7 @@ TEST_F(VellumControlCtrlTest, StopWhileTheTimerRunsReportsTheDownloadAsNotDone) 
   auto control = NewControl(0, SetupUrl());
   ASSERT_TRUE(WaitFor([&] {
     control->OnTimer();
-    return control->downloader() && control->downloader()->Progress() > 0;
+    return control->downloader() && control->GetProgressPos() > 0;
   }));
   control->Stop();
   EXPECT_FALSE(control->timer_running());

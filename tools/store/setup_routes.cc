@@ -9,7 +9,7 @@
 
 #include "platform/file_system.h"
 #include "tools/crc32.h"
-#include "tools/signing/sign_ed25519.h"
+#include "tools/signing/release_signer.h"
 #include "tools/store/book_routes.h"
 
 namespace store {
