@@ -24,6 +24,7 @@
 #include "tools/store/book_routes.h"
 #include "tools/store/control_routes.h"
 #include "tools/store/download_routes.h"
+#include "tools/store/reader_routes.h"
 #include "tools/store/store_state.h"
 
 namespace {
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
   store::AddControlRoutes(server, state);
   store::AccountBook accounts;
   store::AddAccountRoutes(server, state, accounts);
+  store::ReadingTimes reading_times;
+  store::AddReaderRoutes(server, state, reading_times);
 
   int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound < 0) return Usage("cannot listen on the given host and port");
