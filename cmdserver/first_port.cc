@@ -34,4 +34,14 @@ uint16_t FirstServerPort() {
   return kDefaultFirstPort;
 }
 
+PortPolicy AutoChangePortPolicy(uint16_t first_port) {
+  PortPolicy policy;
+  policy.first_port = first_port;
+  if (common::ReadAutoChange() != 0) {
+    policy.attempts = kMaxPortAttempts;
+    policy.found = [](uint16_t port) { common::WriteMachineDword("ServerPort", port); };
+  }
+  return policy;
+}
+
 }  // namespace cmdserver
