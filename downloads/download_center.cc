@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bookfile/book_location.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
 #include "downloads/download_list_file.h"
@@ -55,7 +56,7 @@ DownloadCenter::~DownloadCenter() {
 }
 
 std::string DownloadCenter::FinalPath(const std::string& book_id) const {
-  return common::JoinPath(common::JoinPath(folder_, "BookFiles"), book_id + ".Vellum");
+  return bookfile::BookFilePath(folder_, book_id);
 }
 
 void DownloadCenter::LoadList() {

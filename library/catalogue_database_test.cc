@@ -199,13 +199,9 @@ TEST_F(CatalogueTest, RecycleBinRestoresAndEmpties) {
 
   EXPECT_EQ(RestoreFromRecycleBin("ann", "B2"), 1);
   EXPECT_EQ(Count("select count(*) from vellums where isdeleted=1;"), 3);
-  std::string xml;
-  ASSERT_EQ(EmptyRecycleBin("ann", &xml), 1);
-  EXPECT_EQ(xml,
-            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
-            "<root>\r\n"
-            "<vellum id=\"B1\"/>\r\n"
-            "</root>\r\n");
+  std::vector<std::string> removed;
+  ASSERT_EQ(EmptyRecycleBin("ann", &removed), 1);
+  EXPECT_EQ(removed, std::vector<std::string>{"B1"});
   EXPECT_EQ(Rows("select uid, id from vellums where isdeleted=1;"),
             std::vector<std::string>{"ANN|oldcat"});
   EXPECT_EQ(Count("select count(*) from bookinfo where id='B1';"), 0);

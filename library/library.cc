@@ -149,11 +149,11 @@ int RestoreFromRecycleBin(const std::string& user, const std::string& id) {
   });
 }
 
-int EmptyRecycleBin(const std::string& user, std::string* xml) {
-  std::string text;
+int EmptyRecycleBin(const std::string& user, std::vector<std::string>* removed_ids) {
+  std::vector<std::string> ids;
   const int result =
-      Write<BookDatabase>(user, [&](BookDatabase& books) { return books.EmptyRecycleBin(&text); });
-  if (result == 1) *xml = std::move(text);
+      Write<BookDatabase>(user, [&](BookDatabase& books) { return books.EmptyRecycleBin(&ids); });
+  if (result == 1) *removed_ids = std::move(ids);
   return result;
 }
 

@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace library {
 
@@ -121,9 +122,9 @@ int DeleteCatalogue(const std::string& user, const std::string& id);
 int RestoreFromRecycleBin(const std::string& user, const std::string& id);
 
 // Deletes every book in the recycle bin for good, for all users, and hands
-// back "<root>" with one "<vellum id=.../>" per removed book so that the
-// caller can delete their files. 1, -1.
-int EmptyRecycleBin(const std::string& user, std::string* xml);
+// back the ids of the removed books (each once) so that the caller can
+// delete their files. 1, -1.
+int EmptyRecycleBin(const std::string& user, std::vector<std::string>* removed_ids);
 
 // --- Listings ----------------------------------------------------------------
 

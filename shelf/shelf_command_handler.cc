@@ -16,7 +16,6 @@
 #include "common/file_routines.h"
 #include "common/http_url.h"
 #include "common/settings.h"
-#include "common/xml_dom_document.h"
 #include "downloads/shelf_download_list.h"
 #include "library/library.h"
 #include "platform/file_system.h"
@@ -290,14 +289,10 @@ void ShelfCommandHandler::CatalogueModify(Request request, Response response) {
 }
 
 void ShelfCommandHandler::CleanupRecycleBin(Request request, Response response) {
-  std::string removed;
+  std::vector<std::string> removed;
   int result = library::EmptyRecycleBin(request.Get("uid"), &removed);
-  common::XmlDomDocument doc;
-  if (result == library::kDone && doc.SetText(removed) && doc.NextElement() &&
-      doc.EnterElement()) {
-    bookfile::BookFolders folders = state_.folders();
-    while (doc.NextElement("vellum")) bookfile::DeleteBookFile(folders, doc.Attribute("id"));
-  }
+  bookfile::BookFolders folders = state_.folders();
+  for (const std::string& id : removed) bookfile::DeleteBookFile(folders, id);
   Truth(response, result == library::kDone);
 }
 
