@@ -228,11 +228,6 @@ bool BookTransfer::IsComplete() const {
          !preparation_running_.load();
 }
 
-bool BookTransfer::ThreadsEnded() {
-  std::lock_guard<std::mutex> lock(mu_);
-  return !segment_ || !segment_->running();
-}
-
 bool BookTransfer::AnyThreadRunning() {
   if (preparation_running_.load()) return true;
   std::lock_guard<std::mutex> lock(mu_);

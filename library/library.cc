@@ -131,13 +131,6 @@ int MoveEntry(const std::string& user, const std::string& id, const std::string&
       user, [&](CatalogueDatabase& catalogues) { return catalogues.AddEntry(id, parent_id); });
 }
 
-int ChangeCatalogue(const std::string& user, const std::string& id, const std::string& name,
-                    const std::string& parent_id) {
-  if (parent_id.empty()) return RenameCatalogue(user, id, name);
-  if (!name.empty()) return ModifyCatalogue(user, id, name, parent_id, {});
-  return MoveEntry(user, id, parent_id);
-}
-
 int DeleteCatalogue(const std::string& user, const std::string& id) {
   return Write<CatalogueDatabase>(
       user, [&](CatalogueDatabase& catalogues) { return catalogues.DeleteEntry(id); });

@@ -108,11 +108,6 @@ int ModifyCatalogue(const std::string& user, const std::string& id, const std::s
 // itself or one of its descendants; -5 when the parent is missing; -1.
 int MoveEntry(const std::string& user, const std::string& id, const std::string& parent_id);
 
-// The command handlers' single entry point: no parent renames, a parent and
-// a name modify (create time now), a parent alone moves.
-int ChangeCatalogue(const std::string& user, const std::string& id, const std::string& name,
-                    const std::string& parent_id);
-
 // Deletes the user's catalogue with everything of the user inside it (book
 // entries and reading records; shared entries and files stay). 1, -1.
 int DeleteCatalogue(const std::string& user, const std::string& id);
