@@ -24,6 +24,8 @@
 
 namespace library {
 
+class ListingCache;
+
 // Statuses.
 inline constexpr int kDone = 1;
 inline constexpr int kNothingDone = 0;  // also "not found"
@@ -126,9 +128,11 @@ int EmptyRecycleBin(const std::string& user, std::vector<std::string>* removed_i
 // One page of a catalogue or reserved shelf in one language:
 // "<searchinfo count= pagecount= page=/>" and "<BookList>" with the page's
 // "<bookinfo>" records. 1 with the document; -1 for a page size or page
-// below 1, an empty catalogue id, or a database error.
+// below 1, an empty catalogue id, or a database error. `cache`, when given,
+// keeps the shelf's rows between pages (listing_cache.h).
 int ListShelf(const std::string& user, const std::string& catalogue_id,
-              const std::string& language, int page_size, int page, std::string* xml);
+              const std::string& language, int page_size, int page, std::string* xml,
+              ListingCache* cache = nullptr);
 
 // One page of a search over every user's active books in one language.
 // `condition` and `order` come from a web page and are never pasted into SQL;
@@ -144,7 +148,7 @@ int ListShelf(const std::string& user, const std::string& catalogue_id,
 // empty, gives -1. 1 with the document as ListShelf, -1.
 int SearchBooks(const std::string& user, const std::string& language,
                 const std::string& condition, const std::string& order, int page_size,
-                int page, std::string* xml);
+                int page, std::string* xml, ListingCache* cache = nullptr);
 
 // The condition of the simple search, "<type> like '%<content>%'" with the
 // content's quotes doubled; nullopt when `type` is not a searchable column.

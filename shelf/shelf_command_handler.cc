@@ -171,7 +171,7 @@ void ShelfCommandHandler::Spine(Request request, Response response) {
   std::string xml;
   if (library::ListShelf(request.Get("uid"), request.Get("cata"), request.Get("language"),
                          PagingNumber(request.Get("pagesize")), PagingNumber(request.Get("page")),
-                         &xml) == library::kDone)
+                         &xml, &state_.listing_cache()) == library::kDone)
     Xml(response, std::move(xml));
 }
 
@@ -255,7 +255,8 @@ void ShelfCommandHandler::SpineSearch(Request request, Response response) {
   std::string xml;
   if (library::SearchBooks(request.Get("uid"), request.Get("language"), condition,
                            request.Get("orderby"), PagingNumber(request.Get("pagesize")),
-                           PagingNumber(request.Get("page")), &xml) == library::kDone)
+                           PagingNumber(request.Get("page")), &xml,
+                           &state_.listing_cache()) == library::kDone)
     Xml(response, std::move(xml));
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the shelf keeps for its command table while the command server runs:
 // the book folder (which "onResetBookFolder" changes), the download list,
-// and the movie's own documents (the movie, the default images).
+// the rows of recently shown shelves, and the movie's own documents (the
+// movie, the default images).
 //
 // The shutdown order lives in ShelfApp: the command server stops first, so
 // that no command still runs, and this object after it.
@@ -23,6 +24,7 @@
 #include "bookfile/book_folders.h"
 #include "cmdserver/embedded_resource.h"
 #include "downloads/shelf_download_list.h"
+#include "library/listing_cache.h"
 
 namespace shelf {
 
@@ -59,6 +61,8 @@ class ShelfState {
   bookfile::BookFolders folders() const;
   // None outside Start and Stop.
   downloads::ShelfDownloadList* download_list() { return download_list_.get(); }
+  // Kept for the whole run: paging through a shelf reads its rows once.
+  library::ListingCache& listing_cache() { return listing_cache_; }
 
   // Empty when the program carries none.
   std::string_view movie() const { return movie_; }
@@ -72,6 +76,7 @@ class ShelfState {
   std::string_view default_thumbnail_;
   std::atomic<bool> running_{false};
   std::unique_ptr<downloads::ShelfDownloadList> download_list_;
+  library::ListingCache listing_cache_;
   mutable std::mutex folder_mu_;
   std::string book_folder_;  // guarded by folder_mu_
 };
