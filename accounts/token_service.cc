@@ -116,8 +116,9 @@ TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view tok
   return Exchange(url, std::nullopt, std::move(record), keep_going);
 }
 
-TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record) {
-  return Exchange(url, std::nullopt, std::move(record));
+TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record,
+                             const std::function<bool()>& keep_going) {
+  return Exchange(url, std::nullopt, std::move(record), keep_going);
 }
 
 int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_view password,
@@ -134,7 +135,8 @@ int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_v
 
   record.password = std::string(password);
   record.auto_level = auto_level;
-  TokenAnswer answer = FetchTokenWithPassword(encoded_uid, password, std::move(record));
+  TokenAnswer answer = FetchTokenWithPassword(encoded_uid, password, std::move(record),
+                                              [store] { return !store->IsCancelled(); });
   if (store->IsCancelled()) return kResultWrongPassword;
   if (answer.result != kResultSignedIn) return answer.result;
 
@@ -151,8 +153,10 @@ int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_v
 }
 
 int SignInByUrl(MemberStore* store, std::string_view url, Clock& clock) {
-  TokenAnswer answer = FetchTokenAnswer(url, MemberRecord::New(clock.Now()));
-  if (answer.result == kResultSignedIn) store->SetCurrentMember(answer.record);
+  TokenAnswer answer = FetchTokenAnswer(url, MemberRecord::New(clock.Now()),
+                                        [store] { return !store->IsCancelled(); });
+  if (answer.result == kResultSignedIn && !store->IsCancelled())
+    store->SetCurrentMember(answer.record);
   return answer.result;
 }
 
