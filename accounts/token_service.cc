@@ -116,9 +116,8 @@ TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view tok
   return Exchange(url, std::nullopt, std::move(record), keep_going);
 }
 
-TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record,
-                             const std::function<bool()>& keep_going) {
-  return Exchange(url, std::nullopt, std::move(record), keep_going);
+TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record) {
+  return Exchange(url, std::nullopt, std::move(record));
 }
 
 int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_view password,
@@ -153,10 +152,8 @@ int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_v
 }
 
 int SignInByUrl(MemberStore* store, std::string_view url, Clock& clock) {
-  TokenAnswer answer = FetchTokenAnswer(url, MemberRecord::New(clock.Now()),
-                                        [store] { return !store->IsCancelled(); });
-  if (answer.result == kResultSignedIn && !store->IsCancelled())
-    store->SetCurrentMember(answer.record);
+  TokenAnswer answer = FetchTokenAnswer(url, MemberRecord::New(clock.Now()));
+  if (answer.result == kResultSignedIn) store->SetCurrentMember(answer.record);
   return answer.result;
 }
 

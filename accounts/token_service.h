@@ -62,8 +62,7 @@ TokenAnswer FetchTokenWithToken(std::string_view parameter, std::string_view tok
                                 MemberRecord record,
                                 const std::function<bool()>& keep_going = {});
 // A GET of a whole address (a store page's sign-in address).
-TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record,
-                             const std::function<bool()>& keep_going = {});
+TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record);
 
 // Signs the member in at the token service. On 0 the member, with a
 // verifier of the password and lastLogin now, is current in `store` and
