@@ -48,6 +48,7 @@ bool LocalCommandServer::Start(std::string root_folder, uint16_t first_port) {
   std::string log_path = options_.log_path.empty() ? common::ServerLogPath() : options_.log_path;
   CommandHandler& dispatcher = *this;
   server_ = std::make_unique<HttpServer>(dispatcher, std::move(log_path), options_.limits);
+  server_->set_access_key(options_.access_key);
 
   const bool search = common::ReadAutoChange() != 0;
   const int attempts = search ? kMaxPortAttempts : 1;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdserver/access_key.h"
 #include "cmdserver/command_handler.h"
 #include "cmdserver/download_list.h"
 #include "cmdserver/embedded_resource.h"
@@ -47,6 +48,8 @@ class LocalCommandServer : private CommandHandler {
     // Empty: common::ServerLogPath().
     std::string log_path;
     ServerLimits limits;
+    // The per-run secret every request must carry; null: none.
+    const AccessKey* access_key = nullptr;
   };
 
   explicit LocalCommandServer(Options options);

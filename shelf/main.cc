@@ -6,21 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "accounts/sign_in_page_service.h"
+#include "bookfile/book_folders.h"
+#include "bookfile/book_location.h"
+#include "cmdserver/access_key.h"
+#include "cmdserver/channel_service.h"
 #include "common/app_paths.h"
 #include "downloads/shelf_download_list.h"
-#include "accounts/sign_in_page_service.h"
+#include "library/library.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
+#include "platform/roots.h"
+#include "platform/signals.h"
+#include "platform/user_language.h"
+#include "shelf/browser_window_surface.h"
 #include "shelf/command_line.h"
-#include "shelf/console_shelf_window.h"
 #include "shelf/download_failure_notices.h"
 #include "shelf/legacy_book_scan.h"
 #include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
 #include "shelf/shelf_command_handler.h"
+#include "shelf/shelf_window.h"
 #include "shelf/sign_in_commands.h"
 #include "shelf/system_updater_runner.h"
 #include "shelf/terminal_import_dialog.h"
@@ -48,24 +57,67 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return arguments;
 }
 
-// Download requests from the command line go to the download list that the
-// command server keeps while it runs.
-class ServerDownloads : public shelf::DownloadRequester {
+// Download requests from the command line and the shelf window go to the
+// download list that the command server keeps while it runs.
+class ServerDownloads : public shelf::DownloadRequester, public shelf::WindowDownloads {
  public:
   void set_app(shelf::ShelfApp* app) { app_ = app; }
   void RequestDownload(std::string address, std::string uid) override {
-    cmdserver::LocalCommandServer* server = app_ ? app_->command_server() : nullptr;
-    auto* list = server ? dynamic_cast<downloads::ShelfDownloadList*>(server->download_list())
-                        : nullptr;
-    if (list) list->RequestDownload(std::move(address), std::move(uid));
+    if (downloads::ShelfDownloadList* list = List()) {
+      list->RequestDownload(std::move(address), std::move(uid));
+    }
   }
   bool ServerRunning() const {
     return app_ && app_->command_server() && app_->command_server()->running();
   }
 
+  std::optional<std::string> ListText() override {
+    downloads::ShelfDownloadList* list = List();
+    if (!list) return std::nullopt;
+    return list->center().ListText();
+  }
+  std::vector<std::string> TakeAddedNames() override {
+    std::vector<std::string> names;
+    if (downloads::ShelfDownloadList* list = List()) list->center().TakeAddedNames(&names);
+    return names;
+  }
+  std::optional<std::string> TakeFinished() override {
+    downloads::ShelfDownloadList* list = List();
+    if (!list) return std::nullopt;
+    return list->center().TakeFinished();
+  }
+  void AskStore(const std::string& address, const std::string& uid) override {
+    RequestDownload(address, uid);
+  }
+
  private:
+  downloads::ShelfDownloadList* List() {
+    cmdserver::LocalCommandServer* server = app_ ? app_->command_server() : nullptr;
+    return server ? dynamic_cast<downloads::ShelfDownloadList*>(server->download_list())
+                  : nullptr;
+  }
+
   shelf::ShelfApp* app_ = nullptr;
 };
+
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The window that shows the shelf page: Chromium's application window when
+// it can run, else a tab of the desktop's browser; without a display only
+// the printed address.
+std::unique_ptr<shelf::WindowSurface> ChooseSurface() {
+  if (!HasDisplay()) return std::make_unique<shelf::BrowserTabSurface>(false);
+  std::string chromium = shelf::FindChromium();
+  if (chromium.empty()) return std::make_unique<shelf::BrowserTabSurface>(true);
+  shelf::BrowserWindowSurface::Options options;
+  options.browser = chromium;
+  options.profile_folder = shelf::BrowserProfileFolder();
+  return std::make_unique<shelf::BrowserWindowSurface>(std::move(options));
+}
 
 }  // namespace
 
@@ -76,27 +128,55 @@ int main(int argc, char** argv) {
     fprintf(stderr, "VelShelf: %s\n", error.c_str());
     return 1;
   }
+  // The browser windows' control pipes must not end the program when a
+  // browser goes away.
+  platform::IgnoreBrokenPipeSignal();
   platform::MessageLoop loop(queue.get());
   platform::TerminalPrompter prompter;
-  shelf::ConsoleShelfWindow window(&loop);
+  // Every request to the command server carries this run's secret.
+  cmdserver::AccessKey access_key;
   // Signing in goes through the sign-in page, served by the command server.
   accounts::SignInPageService sign_in_pages;
-  shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get());
-  // The sign-in page's commands first, then the shelf's table, which reaches
-  // the command server the application object makes at start-up.
+  // The page channel first, then the sign-in page's commands, then the
+  // shelf's table, which reaches the command server the application object
+  // makes at start-up.
   shelf::ShelfApp* running_app = nullptr;
   shelf::ShelfCommandHandler shelf_commands(
       [&running_app] { return running_app ? running_app->command_server() : nullptr; });
-  shelf::SignInCommands commands(&sign_in_pages, &shelf_commands);
+  shelf::SignInCommands sign_in_commands(&sign_in_pages, &shelf_commands);
+  const bool chinese = platform::CurrentUserLanguage() == platform::UserLanguage::kChinese;
+  cmdserver::ChannelService commands(&access_key, &sign_in_commands, chinese ? "zh-CN" : "en");
+  shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get(), nullptr, &commands);
+
+  ServerDownloads requests;
+  std::unique_ptr<shelf::WindowSurface> surface = ChooseSurface();
+  shelf::SystemDesktop desktop;
+  shelf::SystemUpdaterRunner updater;
+  shelf::WindowParts parts;
+  parts.loop = &loop;
+  parts.channels = &commands;
+  parts.surface = surface.get();
+  parts.desktop = &desktop;
+  parts.downloads = &requests;
+  parts.updater = &updater;
+  parts.mark_read = [](const std::string& user, const std::string& book_id) {
+    library::MarkBookRead(user, book_id);
+  };
+  parts.locate_book = [](const std::string& book_id) {
+    return bookfile::LocateBookFile(bookfile::BookFolders::Current(), book_id);
+  };
+  parts.book_folder = common::BookFolder();
+  shelf::ShelfWindow window(std::move(parts));
 
   shelf::ShelfDependencies dependencies;
   dependencies.loop = &loop;
   dependencies.prompter = &prompter;
   dependencies.window = &window;
   dependencies.open_address = platform::OpenAddressWithDesktop;
-  ServerDownloads requests;
+  dependencies.access_key = &access_key;
   dependencies.downloads = &requests;
-  shelf::DownloadFailureNotices download_failures(loop.thread_id(), &prompter);
+  // A download request that added nothing is told in the page.
+  shelf::DownloadFailureNotices download_failures(loop.thread_id(), window.prompter());
   window.set_download_failures(&download_failures);
   downloads::ShelfDownloadList::Options download_options;
   download_options.server_running = [&requests] { return requests.ServerRunning(); };
@@ -112,15 +192,18 @@ int main(int argc, char** argv) {
   dependencies.import_dialog = &import_dialog;
   shelf::LegacyBookScan legacy_scan;
   dependencies.legacy_scan = &legacy_scan;
-  shelf::SystemUpdaterRunner updater;
   dependencies.updater = &updater;
   dependencies.resources = shelf::ShelfResources();
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
   requests.set_app(&app);
   running_app = &app;
-  // A running shelf ends through its loop, so it shuts down cleanly.
-  if (app.first_instance()) queue->QuitOnTerminationSignals();
+  // A running shelf ends through its loop, so it shuts down cleanly. Its
+  // key file lets the user's own scripts talk to it.
+  if (app.first_instance()) {
+    queue->QuitOnTerminationSignals();
+    access_key.WriteKeyFile(cmdserver::AccessKeyFilePath("VelShelf"));
+  }
   int code = app.InitInstance();
   app.ExitInstance();
   return code;

@@ -146,6 +146,7 @@ bool ShelfApp::StartCommandServer() {
   cmdserver::LocalCommandServer::Options options;
   options.resources = deps_.resources;
   options.download_lists = deps_.download_lists;
+  options.access_key = deps_.access_key;
   server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
   server_->set_default_thumbnail(Resource(deps_.resources, "defaultThumb.jpg"));
   server_->set_default_spine(Resource(deps_.resources, "defaultSpine.jpg"));
@@ -166,7 +167,9 @@ bool ShelfApp::StartCommandServer() {
 
 bool ShelfApp::SelfTestPassed() const {
   std::string address = "http://127.0.0.1:" + std::to_string(server_->port());
-  return LowerAscii(common::HttpFetchText(address, "do=onTest")) == "ok";
+  std::string body = "do=onTest";
+  if (deps_.access_key) body += "&vkey=" + deps_.access_key->secret();
+  return LowerAscii(common::HttpFetchText(address, body)) == "ok";
 }
 
 void ShelfApp::ShowServerUnreachable() {
@@ -309,7 +312,7 @@ void ShelfApp::StartTokenRefresh() {
 
 void ShelfApp::RunTokenRefresh() {
   if (!deps_.sign_in) return;
-  ShelfWindow* window = deps_.window;
+  MainWindow* window = deps_.window;
   uint32_t main_thread = deps_.loop->thread_id();
   deps_.sign_in->StartTokenRefresh(
       user_, Context(), [window] { return window->MovieReady(); },

@@ -57,7 +57,7 @@ class PortHolder {
   uint16_t port_;
 };
 
-class FakeWindow : public ShelfWindow {
+class FakeWindow : public MainWindow {
  public:
   explicit FakeWindow(platform::MessageLoop* loop) : loop_(loop) {}
   void Run(ShelfApp& app) override {
