@@ -319,7 +319,7 @@ TEST_F(ShelfCommandsTest, AnotherLocalUserWithoutTheSecretGetsNothing) {
                              "/0/Data/Profile.ini", "/0/VellumFiles/BookFiles/bk-alpha.Vellum"}) {
     std::string answer =
         cmdserver::testing::Exchange(port, cmdserver::testing::GetRequest(port, target));
-    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 403 Forbidden") << target;
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.0 403 Forbidden") << target;
   }
   EXPECT_EQ(Body(Get({{"do", "onTest"}})), "OK");
   struct stat info {};
@@ -502,7 +502,8 @@ TEST_F(ShelfCommandsTest, DownloadsGoThroughTheStore) {
       static_cast<uint16_t>(port_),
       cmdserver::testing::GetRequest(static_cast<uint16_t>(port_),
                                      "/?do=downloadFiles&uid=tester%232&url=" +
-                                         common::UrlEncodeForm(address)));
+                                         common::UrlEncodeForm(address),
+                                     KeyHeader()));
   ExpectGolden("true.txt", answer);
   ASSERT_TRUE(PollFor([&] {
     return platform::ReadWholeFile(list_file).value_or("").find("<UID>tester#2</UID>") !=
