@@ -85,9 +85,18 @@ async function main() {
     assert.equal(again.refused, true);
 
     // The information document of the signed-in user arrives.
-    await page.waitForFunction(() => document.getElementById("user").textContent === "reader");
+    await page.waitForFunction(() => document.getElementById("user").textContent === "reader")
+      .catch(async (e) => {
+        console.error(await page.evaluate(() => JSON.stringify(window.driver.log)));
+        throw e;
+      });
     assert.equal(await page.isVisible("#user"), true);
     await page.screenshot({ path: join(shots, "shelf_window_signed_in.png") });
+
+    // The first run shows the tour; files dropped meanwhile are not imported.
+    await page.waitForFunction(() => document.getElementById("tour").textContent === "showing");
+    await page.evaluate(() => window.driver.ch.flash("velReturn"));
+    await page.waitForFunction(() => document.getElementById("tour").textContent === "left");
 
     // A dropped file is uploaded and imported.
     const books = join(build, "demo", "books");
@@ -101,7 +110,12 @@ async function main() {
     }, { name: book, bytes });
     await page.dispatchEvent("#drop", "drop", { dataTransfer: drop });
     await page.waitForFunction(() =>
-      document.getElementById("import").textContent.startsWith("ok: 1 imported"));
+      document.getElementById("import").textContent.startsWith("ok: 1 imported"))
+      .catch(async (e) => {
+        console.error(await page.textContent("#import"),
+          await page.evaluate(() => JSON.stringify(window.driver.log.slice(-8))));
+        throw e;
+      });
     await page.waitForFunction(() => document.getElementById("frame").textContent === "OutCTRL 3");
     await page.screenshot({ path: join(shots, "shelf_window_imported.png") });
 
@@ -120,10 +134,9 @@ async function main() {
     await page.evaluate(() => window.driver.ch.flash("BokDownOk"));
     await page.waitForFunction(() => /finished downloading/.test(
       document.getElementById("notice").textContent));
-    const listed = await page.evaluate(async () => (await (await window.driver.ch.request(
-      { do: "spine", uid: "reader", cata: "velRecent", language: "en", page: "1",
-        pageSize: "50" })).text()));
-    assert.match(listed, /vel-tea-road/);
+    const found = await page.evaluate(async () => (await (await window.driver.ch.request(
+      { do: "spineFind", uid: "reader", bookid: "vel-tea-road" })).text()));
+    assert.equal(found, "True");
     await page.screenshot({ path: join(shots, "shelf_window_downloaded.png") });
 
     // The window's close: the shelf hides (hide on close is the default).
