@@ -35,14 +35,14 @@ class AccessKeyTest : public ::testing::Test {
     platform::testing::WriteTestFile(home_.path() + "Data/velshelf.sdb", "SQLite format 3");
     platform::testing::WriteTestFile(home_.path() + "ui/notes.txt", "not a page file");
     LocalCommandServer::Options options;
-    options.log_path = home_.path() + "server.log";
-    options.access_key = &key_;
-    server_ = std::make_unique<LocalCommandServer>(options);
-    server_->set_commands(&channels_);
-    server_->set_default_thumbnail("JPEG-thumb");
+    options.commands = &channels_;
+    options.ports.first_port = testing::FreePort();
+    options.rules.log_path = home_.path() + "server.log";
+    options.rules.access_key = &key_;
+    server_ = std::make_unique<LocalCommandServer>(std::move(options));
     channel_ = std::make_shared<PageChannel>("shelf");
     channels_.Attach(channel_);
-    ASSERT_TRUE(server_->Start(home_.path() + "Books", testing::FreePort()));
+    ASSERT_TRUE(server_->Start(home_.path() + "Books"));
   }
   uint16_t port() const { return static_cast<uint16_t>(server_->port()); }
   std::string Get(std::string_view target, std::string_view headers = "") {
@@ -69,7 +69,7 @@ TEST_F(AccessKeyTest, AnotherLocalClientGetsOnlyThePageFiles) {
   const Case cases[] = {
       {"/0/ui/shelf/shelf.html", true},
       {"/ui/channel/channel.js", true},
-      {"/2/Thumb", true},
+      {"/2/Thumb", true},  // a default image (none here: 404, not 403)
       {"/?do=onTest", false},
       {"/?do=spine&uid=reader", false},
       {"/0/Data/velshelf.sdb", false},

@@ -24,13 +24,14 @@ class ChannelServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LocalCommandServer::Options options;
-    options.log_path = home_.path() + "server.log";
-    options.access_key = &key_;
-    server_ = std::make_unique<LocalCommandServer>(options);
-    server_->set_commands(&service_);
+    options.commands = &service_;
+    options.ports.first_port = testing::FreePort();
+    options.rules.log_path = home_.path() + "server.log";
+    options.rules.access_key = &key_;
+    server_ = std::make_unique<LocalCommandServer>(std::move(options));
     channel_ = std::make_shared<PageChannel>("shelf");
     service_.Attach(channel_);
-    ASSERT_TRUE(server_->Start(home_.path() + "Books", testing::FreePort()));
+    ASSERT_TRUE(server_->Start(home_.path() + "Books"));
   }
   std::string Post(const std::string& body) {
     uint16_t port = static_cast<uint16_t>(server_->port());

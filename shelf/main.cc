@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // VelShelf: the bookshelf program.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <iostream>
 #include <span>
 #include <string>
@@ -19,7 +22,6 @@
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
-#include "platform/roots.h"
 #include "platform/signals.h"
 #include "platform/user_language.h"
 #include "shelf/browser_window_surface.h"
@@ -58,31 +60,28 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 // Download requests from the command line and the shelf window go to the
-// download list that the command server keeps while it runs.
-class ServerDownloads : public shelf::DownloadRequester, public shelf::WindowDownloads {
+// download list that the shelf keeps while its command server runs.
+class StateDownloads : public shelf::DownloadRequester, public shelf::WindowDownloads {
  public:
-  void set_app(shelf::ShelfApp* app) { app_ = app; }
+  explicit StateDownloads(shelf::ShelfState* state) : state_(state) {}
   void RequestDownload(std::string address, std::string uid) override {
-    if (downloads::ShelfDownloadList* list = List()) {
+    if (downloads::ShelfDownloadList* list = state_->download_list())
       list->RequestDownload(std::move(address), std::move(uid));
-    }
-  }
-  bool ServerRunning() const {
-    return app_ && app_->command_server() && app_->command_server()->running();
   }
 
   std::optional<std::string> ListText() override {
-    downloads::ShelfDownloadList* list = List();
+    downloads::ShelfDownloadList* list = state_->download_list();
     if (!list) return std::nullopt;
     return list->center().ListText();
   }
   std::vector<std::string> TakeAddedNames() override {
     std::vector<std::string> names;
-    if (downloads::ShelfDownloadList* list = List()) list->center().TakeAddedNames(&names);
+    if (downloads::ShelfDownloadList* list = state_->download_list())
+      list->center().TakeAddedNames(&names);
     return names;
   }
   std::optional<std::string> TakeFinished() override {
-    downloads::ShelfDownloadList* list = List();
+    downloads::ShelfDownloadList* list = state_->download_list();
     if (!list) return std::nullopt;
     return list->center().TakeFinished();
   }
@@ -91,13 +90,7 @@ class ServerDownloads : public shelf::DownloadRequester, public shelf::WindowDow
   }
 
  private:
-  downloads::ShelfDownloadList* List() {
-    cmdserver::LocalCommandServer* server = app_ ? app_->command_server() : nullptr;
-    return server ? dynamic_cast<downloads::ShelfDownloadList*>(server->download_list())
-                  : nullptr;
-  }
-
-  shelf::ShelfApp* app_ = nullptr;
+  shelf::ShelfState* state_;
 };
 
 bool HasDisplay() {
@@ -137,18 +130,23 @@ int main(int argc, char** argv) {
   cmdserver::AccessKey access_key;
   // Signing in goes through the sign-in page, served by the command server.
   accounts::SignInPageService sign_in_pages;
+  // What the shelf's commands keep while the command server runs.
+  std::unique_ptr<shelf::DownloadFailureNotices> download_failures;
+  downloads::ShelfDownloadList::Options download_options;
+  download_options.program_directory = common::InstallDirectory();
+  download_options.report_failure = [&download_failures](const std::string& address) {
+    if (download_failures) download_failures->Report(address);
+  };
+  shelf::ShelfState state({shelf::ShelfResources(), download_options});
   // The page channel first, then the sign-in page's commands, then the
-  // shelf's table, which reaches the command server the application object
-  // makes at start-up.
-  shelf::ShelfApp* running_app = nullptr;
-  shelf::ShelfCommandHandler shelf_commands(
-      [&running_app] { return running_app ? running_app->command_server() : nullptr; });
+  // shelf's table.
+  shelf::ShelfCommandHandler shelf_commands(&state);
   shelf::SignInCommands sign_in_commands(&sign_in_pages, &shelf_commands);
   const bool chinese = platform::CurrentUserLanguage() == platform::UserLanguage::kChinese;
   cmdserver::ChannelService commands(&access_key, &sign_in_commands, chinese ? "zh-CN" : "en");
   shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get(), nullptr, &commands);
 
-  ServerDownloads requests;
+  StateDownloads requests(&state);
   std::unique_ptr<shelf::WindowSurface> surface = ChooseSurface();
   shelf::SystemDesktop desktop;
   shelf::SystemUpdaterRunner updater;
@@ -167,6 +165,10 @@ int main(int argc, char** argv) {
   };
   parts.book_folder = common::BookFolder();
   shelf::ShelfWindow window(std::move(parts));
+  // A download request that added nothing is told in the page.
+  download_failures =
+      std::make_unique<shelf::DownloadFailureNotices>(loop.thread_id(), window.prompter());
+  window.set_download_failures(download_failures.get());
 
   shelf::ShelfDependencies dependencies;
   dependencies.loop = &loop;
@@ -175,16 +177,7 @@ int main(int argc, char** argv) {
   dependencies.open_address = platform::OpenAddressWithDesktop;
   dependencies.access_key = &access_key;
   dependencies.downloads = &requests;
-  // A download request that added nothing is told in the page.
-  shelf::DownloadFailureNotices download_failures(loop.thread_id(), window.prompter());
-  window.set_download_failures(&download_failures);
-  downloads::ShelfDownloadList::Options download_options;
-  download_options.server_running = [&requests] { return requests.ServerRunning(); };
-  download_options.program_directory = common::InstallDirectory();
-  download_options.report_failure = [&download_failures](const std::string& address) {
-    download_failures.Report(address);
-  };
-  dependencies.download_lists = downloads::ShelfDownloadLists(download_options);
+  dependencies.state = &state;
   dependencies.sign_in = &sign_in;
   dependencies.commands = &commands;
   // Standard output carries the server's address; the import draws on errors.
@@ -196,8 +189,6 @@ int main(int argc, char** argv) {
   dependencies.resources = shelf::ShelfResources();
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
-  requests.set_app(&app);
-  running_app = &app;
   // A running shelf ends through its loop, so it shuts down cleanly. Its
   // key file lets the user's own scripts talk to it.
   if (app.first_instance()) {

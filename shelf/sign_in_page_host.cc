@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
   cmdserver::AccessKey key;
   cmdserver::ChannelService commands(&key, &sign_in_commands, "en");
   cmdserver::LocalCommandServer::Options options;
-  options.access_key = &key;
-  cmdserver::LocalCommandServer server(options);
-  server.set_commands(&commands);
-  if (!server.Start(common::BookFolder(), 18179)) {
+  options.commands = &commands;
+  options.ports = cmdserver::AutoChangePortPolicy(18179);
+  options.rules.access_key = &key;
+  cmdserver::LocalCommandServer server(std::move(options));
+  if (!server.Start(common::BookFolder())) {
     std::fprintf(stderr, "sign_in_page_host: the command server did not start\n");
     return 1;
   }
