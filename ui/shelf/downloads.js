@@ -12,7 +12,7 @@ function sizeBytes(text) {
 }
 
 export class DownloadDrawer {
-  // handlers: pause(ids), resume(ids), remove(ids), finished(), request(url)
+  // handlers: pause(ids), resume(ids), remove(ids), finished(), changed(), request(url)
   constructor(handlers) {
     this.handlers = handlers;
     this.items = [];
@@ -60,10 +60,17 @@ export class DownloadDrawer {
       this.samples.set(item.id, { position: item.position, time: now, speed });
       item.speed = speed;
     }
-    for (const id of this.samples.keys()) if (!items.some((i) => i.id === id)) this.samples.delete(id);
+    let gone = false;
+    for (const id of this.samples.keys()) {
+      if (!items.some((i) => i.id === id)) {
+        this.samples.delete(id);
+        gone = true;
+      }
+    }
     this.items = items;
     this.render();
     if (finished && !this.finishedSeen) this.handlers.finished();
+    else if (gone) this.handlers.changed(); // finished elsewhere, or removed
     this.finishedSeen = finished;
   }
 

@@ -60,6 +60,7 @@ class ShelfPage {
       resume: (ids) => this.run(() => this.library.resumeDownloads(ids)),
       remove: (ids) => this.run(() => this.library.removeDownloads(ids)),
       finished: () => this.downloadsFinished(),
+      changed: () => this.refresh(),
       request: (url) => this.requestDownload(url),
     });
     this.importer = new Importer({ channel: ch, onImported: () => this.refresh() });
@@ -83,6 +84,7 @@ class ShelfPage {
     this.pageSize = this.books.measure();
     new ResizeObserver(debounce(() => this.resized(), 100)).observe($("ShelfArea"));
     await Promise.all([this.loadTree(), this.load(1)]);
+    requestAnimationFrame(() => setTimeout(() => performance.mark("shelf-first-paint"), 0));
     document.body.dataset.ready = "1";
   }
 
@@ -294,7 +296,7 @@ class ShelfPage {
   // --- Views -----------------------------------------------------------------
 
   showCatalogue(id) {
-    this.setView({ kind: id === LEGACY ? "legacy" : id === ALL ? "all" : "shelf", id });
+    return this.setView({ kind: id === LEGACY ? "legacy" : id === ALL ? "all" : "shelf", id });
   }
 
   setView(view) {
@@ -305,17 +307,17 @@ class ShelfPage {
     }
     this.books.clearSelection();
     this.details.close();
-    this.load(1, "none");
+    return this.load(1, "none");
   }
 
   search(query) {
     const text = query.trim();
     if (!text) {
-      if (this.view.kind === "search") this.setView(this.lastShelf);
-      return;
+      if (this.view.kind === "search") return this.setView(this.lastShelf);
+      return Promise.resolve();
     }
     this.tree.select("", false);
-    this.setView({ kind: "search", query: text, where: simpleCondition(text) });
+    return this.setView({ kind: "search", query: text, where: simpleCondition(text) });
   }
 
   async advanced() {
@@ -394,8 +396,8 @@ class ShelfPage {
   turn(step, focus) {
     if (!this.listing) return;
     const target = this.page + step;
-    if (target < 1 || target > this.listing.pages) return;
-    this.load(target, focus ?? "first");
+    if (target < 1 || target > this.listing.pages) return Promise.resolve();
+    return this.load(target, focus ?? "first");
   }
 
   goTo(page) {

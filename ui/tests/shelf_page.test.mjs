@@ -8,57 +8,17 @@
 // Every view is saved as build/screenshots/shelf-<language>-<view>.png.
 //
 // Run by ctest with VELLUM_BUILD_DIR set; needs `npm ci` (scripts/setup).
-import { spawn } from "node:child_process";
-import { cpSync, mkdtempSync, rmSync, writeFileSync, mkdirSync, readFileSync, readdirSync, statSync }
-  from "node:fs";
+import { mkdtempSync, rmSync, mkdirSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
+import { launchChromium, prepareHome, signedInShelf, startStore, stopChildren } from "./shelf_session.mjs";
 
 const build = process.env.VELLUM_BUILD_DIR;
 const source = process.env.VELLUM_SOURCE_DIR;
 assert.ok(build && source, "VELLUM_BUILD_DIR and VELLUM_SOURCE_DIR must be set");
-const require = createRequire(join(source, "package.json"));
-let chromium;
-try {
-  ({ chromium } = require("playwright-core"));
-} catch (e) {
-  console.error("playwright-core is missing: run scripts/setup (npm ci)");
-  process.exit(1);
-}
-
+const bin = join(build, "bin");
 const shots = join(build, "screenshots");
-const children = [];
-
-// Starts a program and resolves with it once a line matching `pattern` came.
-function start(program, args, env, pattern) {
-  const child = spawn(program, args,
-    { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
-  children.push(child);
-  const lines = createInterface({ input: child.stdout });
-  const waiters = [];
-  const seen = [];
-  lines.on("line", (line) => {
-    seen.push(line);
-    for (const w of waiters.splice(0)) w();
-  });
-  child.next = (re, ms = 120000) =>
-    new Promise((resolve, reject) => {
-      const timer = setTimeout(
-        () => reject(new Error(`no line like ${re} from ${program}: ${seen.join(" | ")}`)), ms);
-      const look = () => {
-        const i = seen.findIndex((l) => re.test(l));
-        if (i >= 0) {
-          clearTimeout(timer);
-          resolve(seen.splice(0, i + 1).pop());
-        } else waiters.push(look);
-      };
-      look();
-    });
-  return child.next(pattern).then((line) => ({ child, line }));
-}
 
 // What each language shows of the demo books.
 const LANGUAGES = {
@@ -85,28 +45,9 @@ async function walk(browser, store, storeRoot, language) {
   const home = mkdtempSync(join(tmpdir(), "vellum-shelf-page-"));
   const shot = (page, name) => page.screenshot({ path: join(shots, `shelf-${language}-${name}.png`) });
   try {
-    cpSync(join(build, "bin", "ui"), join(home, "ui"), { recursive: true });
-    mkdirSync(join(home, "Data"));
-    writeFileSync(join(home, "Data", "Profile.ini"),
-      `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
-    const port = 30000 + (process.pid % 1000) * 20 + (language === "en" ? 0 : 10);
-    const { child: shelf, line } = await start(join(build, "bin", "VelShelf"),
-      [join(build, "demo", "books")],
-      { VELLUM_HOME: home, LANG: L.locale, LC_ALL: "", LC_MESSAGES: "", PATH: "/nonexistent",
-        VELLUM_FIRST_PORT: String(port) },
-      /^Sign in at /);
-
-    // Sign in through the sign-in page.
-    const signIn = await browser.newPage();
-    signIn.setDefaultTimeout(120000);
-    await signIn.goto(line.slice("Sign in at ".length));
-    await signIn.waitForSelector("body[data-ready]");
-    await signIn.fill("#UserName", "reader");
-    await signIn.fill("#strPassword", "vellum");
-    await signIn.click("#SignIn");
-    const shelfLine = await shelf.next(/\/0\/ui\/shelf\/shelf\.html\?launch=/);
-    await signIn.close();
-    const address = shelfLine.match(/https?:\/\/\S+\/0\/ui\/shelf\/shelf\.html\?launch=\S+/)[0];
+    prepareHome(bin, home, store);
+    const { shelf, address } = await signedInShelf(browser, bin, home, { args: [join(build, "demo", "books")],
+      locale: L.locale, port: 30000 + (process.pid % 1000) * 20 + (language === "en" ? 0 : 10) });
 
     const page = await browser.newPage({ viewport: { width: 985, height: 530 } });
     page.setDefaultTimeout(120000);
@@ -295,26 +236,16 @@ async function main() {
     // Slow enough that the download's progress shows for a few seconds.
     const size = readdirSync(storeRoot).filter((n) => n.endsWith(".vellum"))
       .reduce((most, n) => Math.max(most, statSync(join(storeRoot, n)).size), 0);
-    const { line: portLine } = await start(join(build, "bin", "vellum-store"),
-      ["--root", storeRoot, "--port", "0", "--until-input-ends", "--fault",
-        `throttle=${Math.max(1024, Math.floor(size / 5))}`], {}, /^port /);
-    const store = `http://127.0.0.1:${portLine.split(" ")[1]}`;
-    browser = await chromium.launchPersistentContext(browserData, {
-      executablePath: "/usr/bin/chromium",
-      headless: true,
-      args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    const store = await startStore(bin, storeRoot,
+      ["--fault", `throttle=${Math.max(1024, Math.floor(size / 5))}`]);
+    browser = await launchChromium(source, browserData);
     for (const language of Object.keys(LANGUAGES)) {
       await walk(browser, store, storeRoot, language);
       console.log(`shelf page (${language}): every path passed`);
     }
   } finally {
     if (browser) await browser.close().catch(() => {});
-    for (const child of children) {
-      child.stdin.end();
-      if (child.exitCode === null) child.kill();
-    }
+    stopChildren();
     rmSync(storeRoot, { recursive: true, force: true });
     rmSync(browserData, { recursive: true, force: true });
   }
