@@ -75,7 +75,8 @@ async function main() {
     console.log(`library: ${BOOKS} books in ${CATEGORIES} categories, written in ${Date.now() - started} ms`);
     browser = await launchChromium(source, browserData);
     const { address } = await signedInShelf(browser, bin, home, { port: 31000 + (process.pid % 1000) * 10 });
-    const page = await browser.newPage({ viewport: { width: 985, height: 530 } });
+    const page = await browser.newPage();
+    await page.setViewportSize({ width: 985, height: 530 });
     page.setDefaultTimeout(300000);
     await page.goto(address);
     await page.waitForSelector("body[data-ready='1']");
@@ -111,13 +112,13 @@ async function main() {
       if (firstTiming) out.firstOnce = firstTiming.startTime;
       for (let i = 0; i < runs; ++i) {
         out.first.push(await time(() => shelf.showCatalogue("all")));
-        out.firstListing.push(await listing({ do: "spineSearch", where: "", orderby: "vellums.createTime DESC", page: 1 }));
+        out.firstListing.push(await listing({ do: "spineSearch", where: "vellums.uid = ''", orderby: "vellums.createTime DESC", page: 1 }));
         const target = 2 + ((i * 37) % 500);
         out.page.push(await time(() => shelf.load(target, "none")));
-        out.pageListing.push(await listing({ do: "spineSearch", where: "", orderby: "vellums.createTime DESC", page: target }));
+        out.pageListing.push(await listing({ do: "spineSearch", where: "vellums.uid = ''", orderby: "vellums.createTime DESC", page: target }));
         const word = ["river", "moon", "garden", "star"][i % 4] + " " + (i * 13);
         out.search.push(await time(() => shelf.search(word)));
-        out.searchListing.push(await listing({ do: "spineSearch", where: shelf.view.where, orderby: "", page: 1 }));
+        out.searchListing.push(await listing({ do: "spineSearch", where: `vellums.uid = '' AND (${shelf.view.where})`, orderby: "", page: 1 }));
         const cata = `bench-cat-${i % categories}`;
         out.catalogue.push(await time(() => shelf.showCatalogue(cata)));
         out.catalogueListing.push(await listing({ do: "spine", cata, page: 1 }));

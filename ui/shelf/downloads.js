@@ -20,6 +20,7 @@ export class DownloadDrawer {
     this.samples = new Map(); // id -> {position, time, speed}
     this.finishedSeen = false;
     $("DrawerBar").addEventListener("click", () => this.toggle());
+    $("DownloadsButton").addEventListener("click", () => this.toggle());
     $("StoreLinkForm").addEventListener("submit", (event) => {
       event.preventDefault();
       const url = $("StoreLink").value.trim();
@@ -28,13 +29,21 @@ export class DownloadDrawer {
     this.update("");
   }
 
+  // The drawer shows while downloads run, or while it is open.
   toggle(open) {
     const body = $("DrawerBody");
     const want = open ?? body.hidden;
     body.hidden = !want;
     $("DrawerBar").setAttribute("aria-expanded", String(want));
     $("DrawerBar").title = want ? t("downloadsHide") : t("downloadsShow");
+    $("DownloadsButton").setAttribute("aria-expanded", String(want));
     $("Drawer").classList.toggle("open", want);
+    this.showDrawer();
+    if (want) $("StoreLink").focus();
+  }
+
+  showDrawer() {
+    $("Drawer").hidden = !this.items.length && $("DrawerBody").hidden;
   }
 
   // The program's list text, pushed every second.
@@ -85,6 +94,7 @@ export class DownloadDrawer {
     const items = this.items;
     const drawer = $("Drawer");
     drawer.classList.toggle("active", items.length > 0);
+    this.showDrawer();
     if (items.length) {
       const total = items.reduce((sum, i) => sum + i.position, 0) / items.length;
       const percent = Math.floor(total * 100);

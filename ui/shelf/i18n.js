@@ -18,9 +18,12 @@ export function recordLanguage() {
   return language === "zh-CN" ? "cn" : "en";
 }
 
+// A text with {name} filled from `values`; with a count of 1 the key's
+// "_one" form is taken where the language has one.
 export function t(key, values = {}) {
   const table = STRINGS[language];
-  const template = table[key] ?? STRINGS.en[key] ?? key;
+  const one = Number(values.count) === 1 && table[`${key}_one`];
+  const template = one || (table[key] ?? STRINGS.en[key] ?? key);
   return template.replace(/\{(\w+)\}/g, (_, name) =>
     name in values ? String(values[name]) : `{${name}}`);
 }

@@ -18,6 +18,7 @@ export const RECYCLE = "velRecycle";
 export const ALL = "all";
 export const LEGACY = "legacy";
 export const ALL_BOOKS_ORDER = "vellums.createTime DESC";
+const SHARED_ENTRIES = "vellums.uid = ''";
 
 export class RefusedError extends Error {
   constructor(command) {
@@ -60,8 +61,11 @@ export class Library {
       page, pageSize }));
   }
 
+  // A search over the library's books: their shared entries, so a book the
+  // user also placed in catalogues of their own is found once.
   async search({ where = "", orderby = "" }, page, pageSize) {
-    return parseListing(await this.text({ do: "spineSearch", where, orderby,
+    const condition = where ? `${SHARED_ENTRIES} AND (${where})` : SHARED_ENTRIES;
+    return parseListing(await this.text({ do: "spineSearch", where: condition, orderby,
       language: recordLanguage(), page, pageSize }));
   }
 

@@ -53,7 +53,7 @@ export function advancedSearch() {
       } },
       el("div", { class: "match" }, el("span", {}, t("matchLead")),
         select([["all", t("matchAll")], ["any", t("matchAny")]], state.match, t("matchLead"),
-          (event) => { state.match = event.target.value; })),
+          (event) => { state.match = event.target.value; }), t("matchTail") ? el("span", {}, t("matchTail")) : null),
       list,
       el("button", { type: "button", class: "link-button add-condition", onclick: () => {
         state.rows.push({ field: "author", op: "contains", value: "" });

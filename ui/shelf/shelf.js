@@ -557,6 +557,11 @@ class ShelfPage {
     } else if (this.view.kind !== "legacy") {
       if (books.length === 1) actions.push(button(t("open"), () => this.openBook(books[0]), { id: "OpenSelected" }));
       if (books.length === 1) actions.push(button(t("details"), () => this.openDetails(books[0]), { id: "ShowDetails" }));
+      const add = button(t("addToCatalogue"), () => {
+        const rect = add.getBoundingClientRect();
+        this.catalogueChoice(books, { x: rect.left, y: rect.bottom + 4, focusBack: add });
+      }, { id: "AddToCatalogue" });
+      actions.push(add);
       actions.push(button(this.deleteLabel(), () => this.deleteBooks(books), { id: "DeleteSelected" }));
     } else if (books.length === 1) {
       actions.push(button(t("open"), () => this.openBook(books[0]), { id: "OpenSelected" }));
@@ -676,13 +681,29 @@ class ShelfPage {
         items.push({ label: t("details"), run: () => this.openDetails(books[0]) });
       }
       if (this.view.kind !== "legacy") {
-        for (const node of this.tree.nodes.values()) {
-          if (node.kind !== "custom" || node.id === this.view.id) continue;
-          const name = node.id === CUSTOM ? t("myBooks") : node.label;
-          items.push({ label: `→ ${name}`, run: () => this.dropBooks(books.map((b) => b.id), node) });
-        }
+        items.push(...this.catalogueItems(books));
         items.push({ label: this.deleteLabel(), danger: true, run: () => this.deleteBooks(books) });
       }
+    }
+    popupMenu(items, at);
+  }
+
+  // The user's catalogues the books can go to, as menu items.
+  catalogueItems(books, named = true) {
+    const items = [];
+    for (const node of this.tree.nodes.values()) {
+      if (!node.own || node.id === this.view.id) continue;
+      items.push({ label: named ? `${t("addToCatalogue")}: ${node.label}` : node.label,
+        run: () => this.dropBooks(books.map((b) => b.id), node) });
+    }
+    return items;
+  }
+
+  catalogueChoice(books, at) {
+    const items = this.catalogueItems(books, false);
+    if (!items.length) {
+      messageBox(t("noCatalogues"));
+      return;
     }
     popupMenu(items, at);
   }

@@ -8,7 +8,7 @@
 // Every view is saved as build/screenshots/shelf-<language>-<view>.png.
 //
 // Run by ctest with VELLUM_BUILD_DIR set; needs `npm ci` (scripts/setup).
-import { mkdtempSync, rmSync, mkdirSync, readFileSync, readdirSync, statSync } from "node:fs";
+import { cpSync, mkdtempSync, rmSync, mkdirSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import assert from "node:assert/strict";
@@ -49,24 +49,20 @@ async function walk(browser, store, storeRoot, language) {
     const { shelf, address } = await signedInShelf(browser, bin, home, { args: [join(build, "demo", "books")],
       locale: L.locale, port: 30000 + (process.pid % 1000) * 20 + (language === "en" ? 0 : 10) });
 
-    const page = await browser.newPage({ viewport: { width: 985, height: 530 } });
+    const page = await browser.newPage();
+    await page.setViewportSize({ width: 985, height: 530 });
     page.setDefaultTimeout(120000);
     const pageErrors = [];
     page.on("pageerror", (e) => pageErrors.push(e.message));
 
     // A slow first listing shows the loading state, then the shelf.
-    let delayed = false;
     await page.route(/[?&]do=spineSearch/, async (route) => {
-      if (!delayed) {
-        delayed = true;
-        await new Promise((r) => setTimeout(r, 1500));
-      }
+      await new Promise((r) => setTimeout(r, 1500));
       await route.continue();
-    });
+    }, { times: 1 });
     await page.goto(address);
     await page.waitForSelector("#Loading:not([hidden])");
     await shot(page, "loading");
-    await page.unroute(/[?&]do=spineSearch/);
 
     // 1. The shelf: the demo books with their covers, in the user's language.
     await page.waitForSelector("body[data-ready='1']");
@@ -148,7 +144,7 @@ async function walk(browser, store, storeRoot, language) {
 
     // 6. A store download: visible progress, then the book on the shelf
     // without a reload.
-    await page.click("#DrawerBar");
+    await page.click("#DownloadsButton");
     await page.fill("#StoreLink", `${store}/download?books=vel-tea-road&uid=reader&`);
     await page.press("#StoreLink", "Enter");
     await page.waitForSelector(".download .download-name");
