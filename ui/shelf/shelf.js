@@ -458,10 +458,9 @@ class ShelfPage {
     let text = t("emptyShelf");
     let hint = t("emptyShelfHint");
     if (kind === "error") {
-      image = "error";
       text = error instanceof RefusedError ?
         (this.view.kind === "search" ? t("searchRefused") : t("refused")) : t("loadFailed");
-      hint = "";
+      hint = error instanceof RefusedError ? "" : t("lostConnection");
       action.hidden = false;
       action.textContent = t("retry");
       action.onclick = () => this.refresh();
@@ -483,7 +482,9 @@ class ShelfPage {
       action.textContent = t("importBooks");
       action.onclick = () => this.importer.choose();
     }
-    $("StateImage").src = `images/${image}.svg`;
+    $("StateError").toggleAttribute("hidden", kind !== "error"); // an SVG element has no .hidden
+    $("StateImage").hidden = kind === "error";
+    if (kind !== "error") $("StateImage").src = `images/${image}.svg`;
     $("StateText").textContent = text;
     $("StateHint").textContent = hint;
   }

@@ -43,7 +43,8 @@ async function coversLoaded(page) {
 async function walk(browser, store, storeRoot, language) {
   const L = LANGUAGES[language];
   const home = mkdtempSync(join(tmpdir(), "vellum-shelf-page-"));
-  const shot = (page, name) => page.screenshot({ path: join(shots, `shelf-${language}-${name}.png`) });
+  const shot = (page, name) =>
+    page.screenshot({ path: join(shots, `shelf-${language}-${name}.png`), animations: "disabled" });
   try {
     prepareHome(bin, home, store);
     const { shelf, address } = await signedInShelf(browser, bin, home, { args: [join(build, "demo", "books")],
