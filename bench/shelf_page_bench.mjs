@@ -116,12 +116,14 @@ async function main() {
         const target = 2 + ((i * 37) % 500);
         out.page.push(await time(() => shelf.load(target, "none")));
         out.pageListing.push(await listing({ do: "spineSearch", where: "vellums.uid = ''", orderby: "vellums.createTime DESC", page: target }));
-        const word = ["river", "moon", "garden", "star"][i % 4] + " " + (i * 13);
-        out.search.push(await time(() => shelf.search(word)));
-        out.searchListing.push(await listing({ do: "spineSearch", where: `vellums.uid = '' AND (${shelf.view.where})`, orderby: "", page: 1 }));
-        const cata = `bench-cat-${i % categories}`;
-        out.catalogue.push(await time(() => shelf.showCatalogue(cata)));
-        out.catalogueListing.push(await listing({ do: "spine", cata, page: 1 }));
+        // The library keeps the rows of recent views: the bare listing asks
+        // for a view of the same kind that it has not seen either.
+        const word = ["river", "moon", "garden", "star"][i % 4];
+        out.search.push(await time(() => shelf.search(`${word} ${i * 13}`)));
+        const other = `bookinfo.title LIKE '%${word}%${i * 13 + 1}%'`;
+        out.searchListing.push(await listing({ do: "spineSearch", where: `vellums.uid = '' AND (${other})`, orderby: "", page: 1 }));
+        out.catalogue.push(await time(() => shelf.showCatalogue(`bench-cat-${(2 * i) % categories}`)));
+        out.catalogueListing.push(await listing({ do: "spine", cata: `bench-cat-${(2 * i + 1) % categories}`, page: 1 }));
       }
       out.longTasks = longTasks;
       out.pageSize = shelf.pageSize;

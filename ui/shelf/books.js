@@ -80,9 +80,17 @@ export class BookView {
       "aria-label": `${title}, ${author}`, dataset: { index, id: book.id } });
     const cover = el("div", { class: "cover" });
     const image = el("img", { alt: "", loading: "lazy", decoding: "async", draggable: "false" });
-    image.addEventListener("error", () => this.defaultCover(cover, image, book, title), { once: true });
-    image.src = this.library.coverUrl(book, this.layout === "list" ? "thumb" : "frontcover");
+    const flag = this.layout === "list" ? "thumb" : "frontcover";
     cover.append(image);
+    if (this.library.hasNoCover(book, flag)) {
+      this.defaultCover(cover, image, title);
+    } else {
+      image.addEventListener("error", () => {
+        this.library.noteNoCover(book, flag);
+        this.defaultCover(cover, image, title);
+      }, { once: true });
+      image.src = this.library.coverUrl(book, flag);
+    }
     card.append(cover);
     const text = el("div", { class: "book-text" },
       el("span", { class: "title", title }, title),
@@ -113,9 +121,9 @@ export class BookView {
   }
 
   // A book without a cover image: the default spine beside its own title.
-  defaultCover(cover, image, book, title) {
+  defaultCover(cover, image, title) {
     cover.classList.add("default-cover");
-    image.src = this.library.coverUrl(book, "spine1");
+    image.src = this.library.defaultSpineUrl();
     image.classList.add("spine");
     cover.append(el("span", { class: "cover-title" }, title));
   }

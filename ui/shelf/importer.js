@@ -45,7 +45,7 @@ export class Importer {
   pick(input) {
     const files = [...input.files];
     input.value = "";
-    if (files.length) this.start(files);
+    if (files.length) this.start(files, "dialog");
   }
 
   watchDrops() {
@@ -70,7 +70,7 @@ export class Importer {
       event.preventDefault();
       depth = 0;
       $("DropOverlay").hidden = true;
-      this.start(await droppedFiles(event.dataTransfer));
+      this.start(await droppedFiles(event.dataTransfer), "drop");
     });
   }
 
@@ -99,7 +99,8 @@ export class Importer {
     });
   }
 
-  async start(files) {
+  // `source`: "drop" (the program ignores drops while its tour shows) or "dialog".
+  async start(files, source) {
     const books = files.filter((f) => isBook(f.name));
     if (!books.length) {
       messageBox(t("noVellumFiles"));
@@ -128,8 +129,8 @@ export class Importer {
       },
     });
     try {
-      const answer = await this.ch.importFiles(books, { onProgress: (p) => this.progress(p) });
-      if (answer && answer.result) this.end(answer);
+      // Resolves with the end of the import, which may also have come as a call.
+      this.end(await this.ch.importFiles(books, { source, onProgress: (p) => this.progress(p) }));
     } catch (e) {
       this.end({ result: "cancel", imported: 0, failed: books.map((b) => ({ path: b.name,
         reason: e?.message ?? String(e) })) });
@@ -138,23 +139,34 @@ export class Importer {
     this.view = null;
   }
 
-  // {done, total, file}: from the upload and from the program's import.
-  progress({ done, total, file }) {
+  // The upload ({phase: "upload", file, sent, total} in bytes), then the
+  // program's import ({done, total, file} in files).
+  progress({ phase, done, total, file, sent }) {
     const v = this.view;
     if (!v || v.ended) return;
+    if (phase === "upload") {
+      v.progress.max = total || 1;
+      v.progress.value = sent;
+      v.status.textContent = t("uploading", { percent: Math.floor((100 * sent) / (total || 1)) });
+      if (file) v.file.textContent = file;
+      return;
+    }
     if (total) v.progress.max = total;
     v.progress.value = done;
     v.status.textContent = t("importing", { done: formatNumber(Math.min(done + 1, total || v.total)),
       total: formatNumber(total || v.total) });
-    if (file) v.file.textContent = t("importFile", { file });
+    if (file) v.file.textContent = file;
   }
 
-  // {result, imported, failed: [{path, reason}]}
-  end({ result, imported = 0, failed = [] }) {
-    this.running = false;
+  // {result, imported, failed: [{path, reason}]}; an import the program ran
+  // without this dialog only refreshes the shelf.
+  end(answer) {
+    const { result, imported = 0, failed = [] } = answer ?? {};
     const v = this.view;
+    if (v?.ended) return;
+    this.running = false;
     if (imported > 0) this.onImported();
-    if (!v || v.ended) return;
+    if (!v) return;
     v.ended = true;
     v.progress.value = v.progress.max;
     v.status.textContent = result === "cancel" ? t("importStopped", { count: formatNumber(imported) })

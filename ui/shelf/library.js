@@ -31,6 +31,7 @@ export class Library {
   constructor(channel) {
     this.ch = channel;
     this.uid = "";
+    this.missingCovers = new Set();
   }
 
   async text(params, method = "GET") {
@@ -75,6 +76,22 @@ export class Library {
 
   coverUrl(book, flag) {
     return this.ch.url({ do: "spineImage", id: book.id, flag, language: book.language, uid: this.uid });
+  }
+
+  // The program's default spine, one address for every book without covers.
+  defaultSpineUrl() {
+    return this.ch.key ? `/2/spine1?vkey=${encodeURIComponent(this.ch.key)}` : "/2/spine1";
+  }
+
+  // Books seen without a cover image of some kind ("frontcover", "thumb"):
+  // their default cover is drawn at once instead of asking again.
+  hasNoCover(book, flag) {
+    return this.missingCovers.has(`${flag}/${book.language}/${book.id}`);
+  }
+
+  noteNoCover(book, flag) {
+    if (this.missingCovers.size > 20000) this.missingCovers.clear();
+    this.missingCovers.add(`${flag}/${book.language}/${book.id}`);
   }
 
   async bookPath(bookid) {

@@ -83,7 +83,9 @@ class ShelfPage {
     $("App").hidden = false;
     this.pageSize = this.books.measure();
     new ResizeObserver(debounce(() => this.resized(), 100)).observe($("ShelfArea"));
-    await Promise.all([this.loadTree(), this.load(1)]);
+    // The shelf first; the tree's counts once it is painted.
+    await Promise.all([this.loadTree(false), this.load(1)]);
+    this.loadCounts();
     requestAnimationFrame(() => setTimeout(() => performance.mark("shelf-first-paint"), 0));
     document.body.dataset.ready = "1";
   }
@@ -498,7 +500,7 @@ class ShelfPage {
     this.showState("error", error);
   }
 
-  async loadTree() {
+  async loadTree(withCounts = true) {
     try {
       this.catalogues = await this.library.catalogues();
     } catch {
@@ -506,7 +508,7 @@ class ShelfPage {
     }
     this.tree.current = this.view.kind === "search" ? "" : this.view.id;
     this.tree.render(this.catalogues);
-    this.loadCounts();
+    if (withCounts) this.loadCounts();
   }
 
   // The tree's counts, a few at a time, after the shelf itself.
