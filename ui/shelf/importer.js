@@ -158,7 +158,7 @@ export class Importer {
     if (file) v.file.textContent = file;
   }
 
-  // {result, imported, failed: [{path, reason}]}; an import the program ran
+  // {result, imported, failed: [{path or file, reason}]}; an import the program ran
   // without this dialog only refreshes the shelf.
   end(answer) {
     const { result, imported = 0, failed = [] } = answer ?? {};
@@ -174,7 +174,7 @@ export class Importer {
     v.file.textContent = "";
     if (failed.length) {
       v.failed.replaceChildren(el("p", {}, t("importFailed")), el("ul", {}, failed.map((f) =>
-        el("li", {}, el("span", { class: "mono" }, f.path), el("span", { class: "reason" }, f.reason)))));
+        el("li", {}, el("span", { class: "mono" }, f.path ?? f.file), el("span", { class: "reason" }, f.reason)))));
     }
     const ok = el("button", { type: "button", class: "button primary", id: "ImportOK",
       onclick: () => v.close("ok") }, t("ok"));

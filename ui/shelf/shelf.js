@@ -87,6 +87,8 @@ class ShelfPage {
     await Promise.all([this.loadTree(false), this.load(1)]);
     this.loadCounts();
     requestAnimationFrame(() => setTimeout(() => performance.mark("shelf-first-paint"), 0));
+    this.started = true;
+    if (this.tourWanted) this.tour.show();
     document.body.dataset.ready = "1";
   }
 
@@ -111,7 +113,11 @@ class ShelfPage {
       notice(text, { action, stayMs: Math.max(stayMs || 0, 5000) + 2000,
         onAction: () => ch.noticeClicked(code) });
     });
-    ch.on("tour", ({ show }) => (show ? this.tour.show() : this.tour.hide()));
+    ch.on("tour", ({ show }) => {
+      if (!this.started) this.tourWanted = show; // shown over the painted shelf
+      else if (show) this.tour.show();
+      else this.tour.hide();
+    });
     ch.on("importDialog", () => this.importer.choose());
     ch.on("importProgress", (p) => this.importer.progress(p));
     ch.on("importEnd", (end) => this.importer.end(end));

@@ -45,10 +45,12 @@ async function walk(browser, store, storeRoot, language) {
   const home = mkdtempSync(join(tmpdir(), "vellum-shelf-page-"));
   const shot = (page, name) =>
     page.screenshot({ path: join(shots, `shelf-${language}-${name}.png`), animations: "disabled" });
+  let shelf;
   try {
     prepareHome(bin, home, store);
-    const { shelf, address } = await signedInShelf(browser, bin, home, { args: [join(build, "demo", "books")],
-      locale: L.locale, port: 30000 + (process.pid % 1000) * 20 + (language === "en" ? 0 : 10) });
+    let address;
+    ({ shelf, address } = await signedInShelf(browser, bin, home, { args: [join(build, "demo", "books")],
+      locale: L.locale, port: 30000 + (process.pid % 1000) * 20 + (language === "en" ? 0 : 10) }));
 
     const page = await browser.newPage();
     await page.setViewportSize({ width: 985, height: 530 });
@@ -65,8 +67,14 @@ async function walk(browser, store, storeRoot, language) {
     await page.waitForSelector("#Loading:not([hidden])");
     await shot(page, "loading");
 
-    // 1. The shelf: the demo books with their covers, in the user's language.
+    // 1. The first run opens with the tour; leaving it shows the shelf: the
+    // demo books with their covers, in the user's language.
     await page.waitForSelector("body[data-ready='1']");
+    await page.waitForSelector(".tour #TourNext");
+    await page.click("#TourNext");
+    await shot(page, "tour-first-run");
+    await page.click("#TourSkip");
+    await page.waitForSelector(".tour", { state: "detached" });
     assert.equal(await page.title(), L.title);
     await page.waitForFunction(() => document.querySelectorAll(".book").length === 5);
     await coversLoaded(page);
@@ -219,7 +227,11 @@ async function walk(browser, store, storeRoot, language) {
     assert.deepEqual(pageErrors, []);
     await page.close();
   } finally {
-    rmSync(home, { recursive: true, force: true });
+    if (shelf && shelf.exitCode === null) {
+      shelf.kill("SIGTERM");
+      await new Promise((resolve) => shelf.on("exit", resolve));
+    }
+    rmSync(home, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 
