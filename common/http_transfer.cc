@@ -18,6 +18,7 @@ struct Exchange {
   const HttpTransferRequest* request = nullptr;
   CURL* easy = nullptr;
   std::string body;
+  uint64_t received = 0;  // body bytes, held or handed to the sink
   std::optional<uint64_t> content_length;
 };
 
@@ -46,7 +47,10 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   size_t n = size * count;
-  if (n > exchange->request->max_body_size - exchange->body.size()) return 0;
+  const HttpTransferRequest& request = *exchange->request;
+  if (n > request.max_body_size - exchange->received) return 0;
+  exchange->received += n;
+  if (request.body_sink) return request.body_sink(std::string_view(data, n)) ? n : 0;
   try {
     exchange->body.append(data, n);
   } catch (const std::bad_alloc&) {
@@ -145,7 +149,7 @@ HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request) {
     }
     Clock::duration idle = now - last_activity;
     if (request.short_body_patience && exchange.content_length &&
-        exchange.body.size() < *exchange.content_length && idle >= *request.short_body_patience) {
+        exchange.received < *exchange.content_length && idle >= *request.short_body_patience) {
       cut_short = true;
       break;
     }
@@ -175,6 +179,7 @@ HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request) {
     return result;
   }
   result.body = std::move(exchange.body);
+  result.body_size = exchange.received;
   return result;
 }
 

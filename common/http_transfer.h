@@ -44,6 +44,10 @@ struct HttpTransferRequest {
   // Asked about every 100 ms and before the request is sent; false fails the
   // exchange at once. May be empty.
   std::function<bool()> keep_going;
+  // When present, the body is handed over piece by piece as it arrives
+  // instead of being held (the result's body stays empty), so a large answer
+  // costs no memory; false fails the exchange at once.
+  std::function<bool(std::string_view)> body_sink;
 };
 
 enum class HttpTransferOutcome {
@@ -56,6 +60,7 @@ struct HttpTransferResult {
   HttpTransferOutcome outcome = HttpTransferOutcome::kFailed;
   int status = 0;     // 0 when no status line arrived
   std::string body;   // what arrived; cleared when the outcome is kFailed
+  uint64_t body_size = 0;  // body bytes received, held or handed to the sink
 };
 
 HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request);

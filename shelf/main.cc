@@ -23,6 +23,7 @@
 #include "shelf/shelf_command_handler.h"
 #include "shelf/sign_in_commands.h"
 #include "shelf/system_updater_runner.h"
+#include "shelf/update_offer.h"
 #include "shelf/terminal_import_dialog.h"
 
 namespace shelf {
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
   dependencies.legacy_scan = &legacy_scan;
   shelf::SystemUpdaterRunner updater;
   dependencies.updater = &updater;
+  shelf::UpdateOffer update_offer(&updater, &window);
+  window.set_update_offer(&update_offer);
   dependencies.resources = shelf::ShelfResources();
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));

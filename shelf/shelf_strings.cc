@@ -13,6 +13,9 @@ struct Entry {
 };
 
 constexpr Entry kTable[] = {
+    {kUpdateReady, "A new version of Vellum is ready. Click here to install it.",
+     "维伦书新版本已准备好，请点击这里安装。"},
+    {kUpdateTitle, "Vellum update", "维伦书更新"},
     {kAppDisplayName, "Vellum 10", "Vellum 10"},
     {kDownloadFailed,
      "Because of network error, Vellum Carrier can't download file for following URL:\r\n %s. ",

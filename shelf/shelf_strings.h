@@ -11,6 +11,8 @@
 namespace shelf {
 
 enum ShelfStringId {
+  kUpdateReady = 62008,      // the update offer's tip and balloon text
+  kUpdateTitle = 62011,      // the update offer's balloon title
   kAppDisplayName = 62010,   // caption of every message box
   kDownloadFailed = 62013,   // a download request added nothing ("%s": the address)
   kOldVersionFound = 62014,  // an earlier program's library was found

@@ -132,18 +132,18 @@ bool ParseRange(const std::string& header, int64_t size, int64_t* first, int64_t
   return true;
 }
 
-void ServeBook(StoreState& state, const httplib::Request& req, httplib::Response& res) {
-  std::string name = req.matches[1];
+}  // namespace
+
+void ServeStoreFile(StoreState& state, const httplib::Request& req, httplib::Response& res,
+                    const std::string& path, const std::string& book) {
   std::string range = req.get_header_value("Range");
   std::string line = req.method + " " + req.path + " range=" + (range.empty() ? "-" : range);
-  std::string path = state.folder() + "/" + name;
   std::error_code ec;
-  if (!IsServableName(name) || !fs::is_regular_file(path, ec)) {
+  if (book.empty() || !fs::is_regular_file(path, ec)) {
     res.status = 404;
     state.Log(line + " status=404 faults=-");
     return;
   }
-  std::string book = name.substr(0, name.find('.'));
   if (state.TakePendingChange(book)) ChangeFile(path);
   FaultPlan plan = state.TakePlan(book);
   std::string faults = DescribeFaultPlan(plan);
@@ -205,8 +205,6 @@ void ServeBook(StoreState& state, const httplib::Request& req, httplib::Response
       });
 }
 
-}  // namespace
-
 bool IsServableName(const std::string& name) {
   if (name.empty() || name[0] == '.' || name.size() > 200) return false;
   return std::all_of(name.begin(), name.end(), [](unsigned char c) {
@@ -216,7 +214,9 @@ bool IsServableName(const std::string& name) {
 
 void AddBookRoutes(httplib::Server& server, StoreState& state) {
   server.Get(R"(/books/([^/]+))", [&state](const httplib::Request& req, httplib::Response& res) {
-    ServeBook(state, req, res);
+    std::string name = req.matches[1];
+    std::string book = IsServableName(name) ? name.substr(0, name.find('.')) : "";
+    ServeStoreFile(state, req, res, state.folder() + "/" + name, book);
   });
 }
 

@@ -13,6 +13,12 @@ namespace store {
 // REQUIRES: `state` outlives `server`'s listening.
 void AddBookRoutes(httplib::Server& server, StoreState& state);
 
+// Answers `req` with the file at `path` (404 when `book` is empty or there is
+// no such file), applying the fault plan of `book`: ranges, validators,
+// faults and the request log, as for a container.
+void ServeStoreFile(StoreState& state, const httplib::Request& req, httplib::Response& res,
+                    const std::string& path, const std::string& book);
+
 // A name the store serves: letters, digits, "-", "_", ".", "{", "}", not
 // starting with "."; so no request reaches outside the folder.
 bool IsServableName(const std::string& name);

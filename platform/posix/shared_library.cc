@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#include "platform/shared_library.h"
+
+#include <dlfcn.h>
+
+namespace platform {
+
+std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std::string* error) {
+  // A name without a folder would be searched for along the library path.
+  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    if (error) *error = dlerror();
+    return nullptr;
+  }
+  return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle));
+}
+
+SharedLibrary::~SharedLibrary() { dlclose(handle_); }
+
+void* SharedLibrary::Function(const std::string& name) const {
+  return dlsym(handle_, name.c_str());
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// Loading a shared library and finding its exported functions by name. The
+// library stays loaded while the object lives. Thread-safe.
+#ifndef VELLUM_PLATFORM_SHARED_LIBRARY_H_
+#define VELLUM_PLATFORM_SHARED_LIBRARY_H_
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SharedLibrary {
+ public:
+  // nullptr (with the system's reason in *error when given) when the file is
+  // not a library that loads here.
+  static std::unique_ptr<SharedLibrary> Load(const std::string& path,
+                                             std::string* error = nullptr);
+  ~SharedLibrary();
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+
+  // The address of the exported function `name`; nullptr when there is none.
+  void* Function(const std::string& name) const;
+
+ private:
+  explicit SharedLibrary(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+}  // namespace platform
+
+#endif  // VELLUM_PLATFORM_SHARED_LIBRARY_H_
