@@ -102,9 +102,9 @@ void ListStaged(const std::string& folder, const std::string& prefix,
   }
 }
 
-void RemoveDigests(const std::string& dir, const std::vector<Item>& items) {
+void RemoveDigests(const std::string& dir, const std::vector<std::string>& names) {
   StagedDigests digests = ReadStagedDigests(dir);
-  for (const Item& item : items) digests.erase(item.name);
+  for (const std::string& name : names) digests.erase(name);
   WriteStagedDigests(dir, digests);
 }
 
@@ -166,7 +166,9 @@ void Confirm(const std::string& dir, Journal journal) {
     platform::RemoveFile(Target(dir, item) + kOldCopySuffix);
     platform::RemoveFile(common::JoinPath(StagingFolder(dir), item.name));
   }
-  RemoveDigests(dir, journal.items);
+  std::vector<std::string> names;
+  for (const Item& item : journal.items) names.push_back(item.name);
+  RemoveDigests(dir, names);
   platform::RemoveFile(JournalPath(dir));
 }
 
@@ -181,6 +183,7 @@ InstallOutcome InstallStagedFiles(const std::string& dir) {
   std::vector<std::string> names;
   ListStaged(StagingFolder(dir), "", &names);
   Journal journal{"preparing", {}};
+  std::vector<std::string> dropped;
   for (const std::string& name : names) {
     const std::string staged = common::JoinPath(StagingFolder(dir), name);
     const std::string target = common::JoinPath(dir, name);
@@ -193,8 +196,10 @@ InstallOutcome InstallStagedFiles(const std::string& dir) {
                 std::to_string(installed_version) + " >= " + std::to_string(staged_version) +
                 "); the staged copy is deleted");
       platform::RemoveFile(staged);
+      dropped.push_back(name);
     }
   }
+  if (!dropped.empty()) RemoveDigests(dir, dropped);
   if (journal.items.empty()) return InstallOutcome::kNothing;
   if (!WriteJournal(dir, journal)) {
     LogUpdate("install: cannot write the install journal");

@@ -66,10 +66,9 @@ TEST(UpdateAgentTest, StagesTheNewerFilesAndInstallsThemAtOnceWhenNoShelfRuns) {
   f.Write("VelShelf", Program(1, "shelf"));
   f.Write("Pages/shelf.html", "old page");
   const std::string reader = Program(2, "new reader"), page = "<html>new page</html>";
-  f.ServeList({{.name = "VelReader", .bytes = reader, .version = "10.0.0.2"},
-               {.name = "VelShelf", .bytes = Program(1, "shelf"), .version = "10.0.0.1"},
-               {.name = "Pages\\shelf.html", .bytes = page, .file_type = 3,
-                .last_update = "2099-01-01 00:00:00"}});
+  f.ServeList({testing::Versioned("VelReader", reader, "10.0.0.2"),
+               testing::Versioned("VelShelf", Program(1, "shelf"), "10.0.0.1"),
+               testing::Dated("Pages\\shelf.html", page, "2099-01-01 00:00:00")});
 
   RunCheck(f);
 
@@ -99,8 +98,9 @@ TEST(UpdateAgentTest, AListOfCurrentFilesFetchesAndWritesNothing) {
   UpdateFixture f;
   ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
   f.Write("VelShelf", Program(3, "shelf"));
-  f.ServeList({{.name = "VelShelf", .bytes = Program(3, "shelf"), .version = "10.0.0.3"},
-               {.name = "Legacy", .bytes = "x", .version = "1.0", .file_type = 5}});
+  testing::ListedFile unknown_type = testing::Versioned("Legacy", "x", "1.0");
+  unknown_type.file_type = 5;
+  f.ServeList({testing::Versioned("VelShelf", Program(3, "shelf"), "10.0.0.3"), unknown_type});
   auto before = f.ProgramFiles();
   RunCheck(f);
   EXPECT_EQ(f.ProgramFiles(), before);
@@ -114,7 +114,7 @@ TEST(UpdateAgentTest, ARunningShelfIsToldAndAStagedUpdateIsNotFetchedAgain) {
   ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
   RunningShelf shelf;
   const std::string reader = Program(2, "new reader");
-  f.ServeList({{.name = "VelReader", .bytes = reader, .version = "10.0.0.2"}});
+  f.ServeList({testing::Versioned("VelReader", reader, "10.0.0.2")});
 
   RunCheck(f);
   EXPECT_EQ(shelf.Messages(), std::vector<uint32_t>{kUpdateStagedMessage});
@@ -141,7 +141,7 @@ TEST(UpdateAgentTest, AFileIsFetchedAgainUntilItsChecksMatchAtMostFourTimes) {
     UpdateFixture f;
     ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
     const std::string reader = Program(2, std::string(4096, 'r'));
-    f.ServeList({{.name = "VelReader", .bytes = reader, .version = "10.0.0.2"}});
+    f.ServeList({testing::Versioned("VelReader", reader, "10.0.0.2")});
     ASSERT_TRUE(f.store().SetFault("0", c.fault));
     RunCheck(f);
     EXPECT_EQ(f.FileRequests().size(), c.fetches);
@@ -157,7 +157,7 @@ TEST(UpdateAgentTest, AFileIsFetchedAgainUntilItsChecksMatchAtMostFourTimes) {
 // why in the log.
 TEST(UpdateAgentTest, AttacksInstallNothingAndSayWhy) {
   const std::string good = Program(2, "genuine reader");
-  const std::string evil = Program(2, "evil   reader");  // same length as `good`
+  const std::string evil = Program(2, "evil    reader");  // same length as `good`
   ASSERT_EQ(good.size(), evil.size());
   const std::string key = testing::ReleaseKeyPath();
   struct Case {
@@ -167,31 +167,31 @@ TEST(UpdateAgentTest, AttacksInstallNothingAndSayWhy) {
     const char* logged;
   } cases[] = {
       {"unsigned list", {},
-       [&](UpdateFixture& f) { f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2"}}); },
+       [&](UpdateFixture& f) { f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}); },
        "signature is missing"},
       {"wrong key", {"--update-key", testing::OtherKeyPath()},
-       [&](UpdateFixture& f) { f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2"}}); },
+       [&](UpdateFixture& f) { f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}); },
        "not valid for the release key"},
       {"replayed older list", {"--update-key", key},
        [&](UpdateFixture& f) {
          WriteAcceptedSerial(f.program_directory(), 10);
-         f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2"}}, 9);
+         f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}, 9);
        },
        "serial 9 is older than the accepted serial 10"},
       {"expired list", {"--update-key", key},
        [&](UpdateFixture& f) {
-         f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2"}}, 1,
+         f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}, 1,
                      testing::PastExpiry());
        },
        "the list has expired"},
       {"list without serial", {"--update-key", key},
        [&](UpdateFixture& f) {
-         f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2"}}, std::nullopt);
+         f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}, std::nullopt);
        },
        "no serial number"},
       {"file substituted after signing, same length and CRC-32", {"--update-key", key},
        [&](UpdateFixture& f) {
-         f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2"}});
+         f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")});
          std::string forged = testing::WithCrc32(evil.substr(0, evil.size() - 4), Crc32(good));
          ASSERT_EQ(Crc32(forged), Crc32(good));
          platform::testing::WriteTestFile(f.ServedFilePath(0), forged);
@@ -199,27 +199,29 @@ TEST(UpdateAgentTest, AttacksInstallNothingAndSayWhy) {
        "the SHA-256 differs from the listed one"},
       {"file longer than listed", {"--update-key", key},
        [&](UpdateFixture& f) {
-         f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2"}});
+         f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")});
          platform::testing::WriteTestFile(f.ServedFilePath(0), good + std::string(100000, 'x'));
        },
        "longer than the listed"},
       {"traversal names", {"--update-key", key},
        [&](UpdateFixture& f) {
-         f.ServeList({{.name = "..\\VelReader", .bytes = good, .version = "10.0.0.2"},
-                      {.name = "Pages/../../VelReader", .bytes = good, .version = "10.0.0.2"},
-                      {.name = "C:\\VelReader", .bytes = good, .version = "10.0.0.2"},
-                      {.name = "/tmp/VelReader", .bytes = good, .version = "10.0.0.2"}});
+         f.ServeList({testing::Versioned("..\\VelReader", good, "10.0.0.2"),
+                      testing::Versioned("Pages/../../VelReader", good, "10.0.0.2"),
+                      testing::Versioned("C:\\VelReader", good, "10.0.0.2"),
+                      testing::Versioned("/tmp/VelReader", good, "10.0.0.2")});
        },
        "refused ..\\VelReader: the name leaves the program directory"},
       {"downgrade", {"--update-key", key},
        [&](UpdateFixture& f) {
          f.Write("VelReader", Program(5, "installed reader"));
-         f.ServeList({{.name = "VelReader", .bytes = Program(1, "old reader"), .version = "10.0.0.9"}});
+         f.ServeList({testing::Versioned("VelReader", Program(1, "old reader"), "10.0.0.9")});
        },
        "is older than the installed"},
       {"entry without digests", {"--update-key", key},
        [&](UpdateFixture& f) {
-         f.ServeList({{.name = "VelReader", .bytes = good, .version = "10.0.0.2", .omit_digests = true}});
+         testing::ListedFile file = testing::Versioned("VelReader", good, "10.0.0.2");
+         file.omit_digests = true;
+         f.ServeList({file});
        },
        "gives no SHA-256 or length"},
   };

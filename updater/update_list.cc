@@ -15,6 +15,7 @@ namespace {
 // first child each time so that the children may come in any order.
 std::optional<std::string> Child(common::XmlDomDocument& doc, std::string_view name) {
   doc.EnterElement();
+  doc.Rewind();
   std::optional<std::string> data;
   if (doc.NextElement(name)) data = doc.Data();
   doc.LeaveElement();

@@ -42,7 +42,7 @@ TEST(UpdateListTest, FileVersionsOfMissingFoldersAndUnversionedFilesAreMinusOne)
 }
 
 TEST(UpdateListTest, CataloguesAreReadWhateverTheOrderOfTheirChildren) {
-  const char* text =
+  const std::string text =
       "<root><Serial>42</Serial><Expires>2030-06-01T12:00:00Z</Expires>"
       "<Catalogue><FileName>A.dll</FileName><URL>http://h/a</URL><Version>1.2</Version>"
       "<LastUpdate>2026-01-02</LastUpdate><CheckSum>4294967295</CheckSum><RunType>3</RunType>"

@@ -148,9 +148,8 @@ TEST(UpdateProcessTest, ARunningShelfOffersTheUpdateAndComesBackWithItsCommandLi
   accounts::testing::RememberMemberForAutoSignIn();
   setenv("VELLUM_FIRST_PORT", std::to_string(20000 + getpid() % 400 * 50).c_str(), 1);
   const std::string helper = VersionedFileBytes(FileVersion{10, 0, 0, 2}, "helper");
-  f.ServeList({{.name = "VelHelper", .bytes = helper, .version = "10.0.0.2"},
-               {.name = "Pages\\extra.html", .bytes = "<p>extra</p>", .file_type = 3,
-                .last_update = "2026-01-01"}});
+  f.ServeList({testing::Versioned("VelHelper", helper, "10.0.0.2"),
+               testing::Dated("Pages\\extra.html", "<p>extra</p>", "2026-01-01")});
 
   platform::ProcessOptions options;
   options.capture_output = true;

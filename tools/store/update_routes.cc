@@ -5,7 +5,7 @@
 #include <optional>
 #include <sstream>
 
-#include "tools/signing/signing.h"
+#include "tools/signing/release_signer.h"
 #include "tools/store/book_routes.h"
 
 namespace store {

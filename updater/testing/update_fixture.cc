@@ -59,6 +59,23 @@ std::string OtherKeyPath() {
   return std::string(VELLUM_SOURCE_DIR) + "/updater/testdata/other_signing_key.pem";
 }
 
+ListedFile Versioned(std::string name, std::string bytes, std::string version) {
+  ListedFile file;
+  file.name = std::move(name);
+  file.bytes = std::move(bytes);
+  file.version = std::move(version);
+  return file;
+}
+
+ListedFile Dated(std::string name, std::string bytes, std::string last_update) {
+  ListedFile file;
+  file.name = std::move(name);
+  file.bytes = std::move(bytes);
+  file.file_type = 3;
+  file.last_update = std::move(last_update);
+  return file;
+}
+
 std::string UpdateListText(const std::vector<ListedFile>& files, const std::string& base_url,
                            std::optional<uint64_t> serial, std::optional<std::string> expires) {
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>\r\n";

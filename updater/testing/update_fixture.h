@@ -35,6 +35,10 @@ struct ListedFile {
   bool omit_digests = false;  // no Sha256 and no Length elements
 };
 
+// A versioned file (type 1) and a dated one (type 3).
+ListedFile Versioned(std::string name, std::string bytes, std::string version);
+ListedFile Dated(std::string name, std::string bytes, std::string last_update);
+
 // The list's text with every file served from `base_url` + "/VellumUpdate/Files/<n>",
 // n being the file's position in `files`.
 std::string UpdateListText(const std::vector<ListedFile>& files, const std::string& base_url,
