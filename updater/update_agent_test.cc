@@ -61,7 +61,7 @@ struct RunningShelf {
 
 TEST(UpdateAgentTest, StagesTheNewerFilesAndInstallsThemAtOnceWhenNoShelfRuns) {
   UpdateFixture f;
-  ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
+  ASSERT_TRUE(f.StartStore({"--signing-key", testing::ReleaseKeyPath()}));
   f.Write("VelReader", Program(1, "old reader"));
   f.Write("VelShelf", Program(1, "shelf"));
   f.Write("Pages/shelf.html", "old page");
@@ -96,7 +96,7 @@ TEST(UpdateAgentTest, StagesTheNewerFilesAndInstallsThemAtOnceWhenNoShelfRuns) {
 
 TEST(UpdateAgentTest, AListOfCurrentFilesFetchesAndWritesNothing) {
   UpdateFixture f;
-  ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
+  ASSERT_TRUE(f.StartStore({"--signing-key", testing::ReleaseKeyPath()}));
   f.Write("VelShelf", Program(3, "shelf"));
   testing::ListedFile unknown_type = testing::Versioned("Legacy", "x", "1.0");
   unknown_type.file_type = 5;
@@ -111,7 +111,7 @@ TEST(UpdateAgentTest, AListOfCurrentFilesFetchesAndWritesNothing) {
 
 TEST(UpdateAgentTest, ARunningShelfIsToldAndAStagedUpdateIsNotFetchedAgain) {
   UpdateFixture f;
-  ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
+  ASSERT_TRUE(f.StartStore({"--signing-key", testing::ReleaseKeyPath()}));
   RunningShelf shelf;
   const std::string reader = Program(2, "new reader");
   f.ServeList({testing::Versioned("VelReader", reader, "10.0.0.2")});
@@ -139,7 +139,7 @@ TEST(UpdateAgentTest, AFileIsFetchedAgainUntilItsChecksMatchAtMostFourTimes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
     UpdateFixture f;
-    ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
+    ASSERT_TRUE(f.StartStore({"--signing-key", testing::ReleaseKeyPath()}));
     const std::string reader = Program(2, std::string(4096, 'r'));
     f.ServeList({testing::Versioned("VelReader", reader, "10.0.0.2")});
     ASSERT_TRUE(f.store().SetFault("0", c.fault));
@@ -169,27 +169,27 @@ TEST(UpdateAgentTest, AttacksInstallNothingAndSayWhy) {
       {"unsigned list", {},
        [&](UpdateFixture& f) { f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}); },
        "signature is missing"},
-      {"wrong key", {"--update-key", testing::OtherKeyPath()},
+      {"wrong key", {"--signing-key", testing::OtherKeyPath()},
        [&](UpdateFixture& f) { f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}); },
        "not valid for the release key"},
-      {"replayed older list", {"--update-key", key},
+      {"replayed older list", {"--signing-key", key},
        [&](UpdateFixture& f) {
          WriteAcceptedSerial(f.program_directory(), 10);
          f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}, 9);
        },
        "serial 9 is older than the accepted serial 10"},
-      {"expired list", {"--update-key", key},
+      {"expired list", {"--signing-key", key},
        [&](UpdateFixture& f) {
          f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}, 1,
                      testing::PastExpiry());
        },
        "the list has expired"},
-      {"list without serial", {"--update-key", key},
+      {"list without serial", {"--signing-key", key},
        [&](UpdateFixture& f) {
          f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")}, std::nullopt);
        },
        "no serial number"},
-      {"file substituted after signing, same length and CRC-32", {"--update-key", key},
+      {"file substituted after signing, same length and CRC-32", {"--signing-key", key},
        [&](UpdateFixture& f) {
          f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")});
          std::string forged = testing::WithCrc32(evil.substr(0, evil.size() - 4), Crc32(good));
@@ -197,13 +197,13 @@ TEST(UpdateAgentTest, AttacksInstallNothingAndSayWhy) {
          platform::testing::WriteTestFile(f.ServedFilePath(0), forged);
        },
        "the SHA-256 differs from the listed one"},
-      {"file longer than listed", {"--update-key", key},
+      {"file longer than listed", {"--signing-key", key},
        [&](UpdateFixture& f) {
          f.ServeList({testing::Versioned("VelReader", good, "10.0.0.2")});
          platform::testing::WriteTestFile(f.ServedFilePath(0), good + std::string(100000, 'x'));
        },
        "longer than the listed"},
-      {"traversal names", {"--update-key", key},
+      {"traversal names", {"--signing-key", key},
        [&](UpdateFixture& f) {
          f.ServeList({testing::Versioned("..\\VelReader", good, "10.0.0.2"),
                       testing::Versioned("Pages/../../VelReader", good, "10.0.0.2"),
@@ -211,13 +211,13 @@ TEST(UpdateAgentTest, AttacksInstallNothingAndSayWhy) {
                       testing::Versioned("/tmp/VelReader", good, "10.0.0.2")});
        },
        "refused ..\\VelReader: the name leaves the program directory"},
-      {"downgrade", {"--update-key", key},
+      {"downgrade", {"--signing-key", key},
        [&](UpdateFixture& f) {
          f.Write("VelReader", Program(5, "installed reader"));
          f.ServeList({testing::Versioned("VelReader", Program(1, "old reader"), "10.0.0.9")});
        },
        "is older than the installed"},
-      {"entry without digests", {"--update-key", key},
+      {"entry without digests", {"--signing-key", key},
        [&](UpdateFixture& f) {
          testing::ListedFile file = testing::Versioned("VelReader", good, "10.0.0.2");
          file.omit_digests = true;

@@ -30,7 +30,7 @@ FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_
     if (head.content_length && *head.content_length > max_length) fetched.too_long = true;
     return !fetched.too_long;
   };
-  request.body_sink = [&](std::string_view bytes) {
+  request.take_body = [&](std::string_view bytes) {
     if (digest.length() + bytes.size() > max_length) {
       fetched.too_long = true;
       return false;

@@ -136,7 +136,7 @@ void Install(const std::string& from, const std::string& to) {
 
 TEST(UpdateProcessTest, ARunningShelfOffersTheUpdateAndComesBackWithItsCommandLine) {
   UpdateFixture f;
-  ASSERT_TRUE(f.StartStore({"--update-key", testing::ReleaseKeyPath()}));
+  ASSERT_TRUE(f.StartStore({"--signing-key", testing::ReleaseKeyPath()}));
   const std::string dir = f.program_directory();
   Install(VELLUM_SHELF_PROGRAM, platform::ShelfProgramPath(dir + "/"));
   Install(VELLUM_UPDATER_LIBRARY, platform::UpdaterProgramPath(dir + "/"));

@@ -132,18 +132,18 @@ bool ParseRange(const std::string& header, int64_t size, int64_t* first, int64_t
   return true;
 }
 
-}  // namespace
-
-void ServeStoreFile(StoreState& state, const httplib::Request& req, httplib::Response& res,
-                    const std::string& path, const std::string& book) {
+void ServeBook(StoreState& state, const httplib::Request& req, httplib::Response& res) {
+  std::string name = req.matches[1];
   std::string range = req.get_header_value("Range");
   std::string line = req.method + " " + req.path + " range=" + (range.empty() ? "-" : range);
+  std::string path = state.folder() + "/" + name;
   std::error_code ec;
-  if (book.empty() || !fs::is_regular_file(path, ec)) {
+  if (!IsServableName(name) || !fs::is_regular_file(path, ec)) {
     res.status = 404;
     state.Log(line + " status=404 faults=-");
     return;
   }
+  std::string book = name.substr(0, name.find('.'));
   if (state.TakePendingChange(book)) ChangeFile(path);
   FaultPlan plan = state.TakePlan(book);
   std::string faults = DescribeFaultPlan(plan);
@@ -153,6 +153,17 @@ void ServeStoreFile(StoreState& state, const httplib::Request& req, httplib::Res
     state.Log(line + " status=404 faults=" + faults);
     return;
   }
+  if (plan.change) state.MarkChanged(book);
+  ServeFile(state, req, res, path, plan, line);
+}
+
+}  // namespace
+
+void ServeFile(StoreState& state, const httplib::Request& req, httplib::Response& res,
+               const std::string& path, const FaultPlan& plan, const std::string& line) {
+  std::error_code ec;
+  std::string range = req.get_header_value("Range");
+  std::string faults = DescribeFaultPlan(plan);
 
   auto size = static_cast<int64_t>(fs::file_size(path, ec));
   auto mtime = fs::last_write_time(path, ec);
@@ -187,6 +198,7 @@ void ServeStoreFile(StoreState& state, const httplib::Request& req, httplib::Res
       first = 0;
       last = size - 1;
     } else {
+      if (plan.range_limit > 0) last = std::min(last, first + plan.range_limit - 1);
       body->status = 206;
       res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                           std::to_string(last) + "/" + std::to_string(size));
@@ -195,7 +207,6 @@ void ServeStoreFile(StoreState& state, const httplib::Request& req, httplib::Res
   res.status = body->status;
   body->start = first;
   body->file.open(path, std::ios::binary);
-  if (plan.change) state.MarkChanged(book);
   state.Log(line + " status=" + std::to_string(body->status) + " first=" + std::to_string(first) +
             " faults=" + faults);
   res.set_content_provider(
@@ -214,9 +225,7 @@ bool IsServableName(const std::string& name) {
 
 void AddBookRoutes(httplib::Server& server, StoreState& state) {
   server.Get(R"(/books/([^/]+))", [&state](const httplib::Request& req, httplib::Response& res) {
-    std::string name = req.matches[1];
-    std::string book = IsServableName(name) ? name.substr(0, name.find('.')) : "";
-    ServeStoreFile(state, req, res, state.folder() + "/" + name, book);
+    ServeBook(state, req, res);
   });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/store/update_routes.h"
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -63,8 +64,22 @@ void AddUpdateRoutes(httplib::Server& server, StoreState& state, std::string sig
   server.Get(R"(/VellumUpdate/Files/(.+))",
              [&state](const httplib::Request& req, httplib::Response& res) {
                std::string path = req.matches[1];
-               ServeStoreFile(state, req, res, state.folder() + "/update/Files/" + path,
-                              FileKey(path));
+               std::string file = state.folder() + "/update/Files/" + path;
+               std::string line = req.method + " " + req.path;
+               std::string key = FileKey(path);
+               std::error_code ec;
+               if (key.empty() || !std::filesystem::is_regular_file(file, ec)) {
+                 res.status = 404;
+                 state.Log(line + " status=404 faults=-");
+                 return;
+               }
+               FaultPlan plan = state.TakePlan(key);
+               if (plan.not_found) {
+                 res.status = 404;
+                 state.Log(line + " status=404 faults=" + DescribeFaultPlan(plan));
+                 return;
+               }
+               ServeFile(state, req, res, file, plan, line);
              });
 }
 

@@ -6,8 +6,9 @@
 //       bytes), made at each request with the store's signing key; 404 when
 //       the store runs without one (an unsigned list)
 //   GET /VellumUpdate/Files/<path>         update/Files/<path>, with ranges and
-//       the fault plans (control_routes.h) of the path's last part up to its
-//       first "." (".." and hidden parts are refused)
+//       the fault plans (control_routes.h; "not-found", "corrupt", "drop-after",
+//       "throttle", ...) of the path's last part up to its first "." (".." and
+//       hidden parts are refused)
 #ifndef VELLUM_TOOLS_STORE_UPDATE_ROUTES_H_
 #define VELLUM_TOOLS_STORE_UPDATE_ROUTES_H_
 
@@ -19,8 +20,8 @@
 
 namespace store {
 
-// `signing_key_pem` is the PEM text of the Ed25519 key that signs lists;
-// empty serves lists unsigned. REQUIRES: `state` outlives `server`'s listening.
+// `signing_key_pem` is the PEM text of the store's Ed25519 key (--signing-key),
+// which signs the lists; empty serves them unsigned. REQUIRES: `state` outlives `server`'s listening.
 void AddUpdateRoutes(httplib::Server& server, StoreState& state, std::string signing_key_pem);
 
 }  // namespace store
