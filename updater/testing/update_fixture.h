@@ -61,7 +61,7 @@ class UpdateFixture {
   std::string Path(const std::string& relative) const { return dir_ + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const;
 
-  // Starts the store with `store_args` (such as {"--update-key", path}) and
+  // Starts the store with `store_args` (such as {"--signing-key", path}) and
   // points the program directory's Profile.ini at it.
   bool StartStore(const std::vector<std::string>& store_args);
   store::testing::StoreProcess& store() { return *store_; }
