@@ -79,7 +79,8 @@ std::vector<ServedFile> WriteFiles(const fs::path& files, int count, int64_t siz
   std::vector<uint64_t> chunk(1 << 17);
   std::vector<ServedFile> served;
   for (int i = 0; i < count; ++i) {
-    ServedFile file{"file" + std::to_string(i) + ".dat"};
+    ServedFile file;
+    file.name = "file" + std::to_string(i) + ".dat";
     std::ofstream out(files / file.name, std::ios::binary | std::ios::trunc);
     updater::FileDigest digest;
     for (int64_t left = size; left > 0;) {

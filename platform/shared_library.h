@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Loading a shared library and finding its exported functions by name. The
-// library stays loaded while the object lives. Thread-safe.
+// Loading a shared library and finding its exported functions by name. A
+// loaded library stays in the process until it ends, even after the object
+// is gone: a call into it may leave threads of its own running (waiting for
+// a program it started, say), whose code must not go away under them.
+// Thread-safe.
 #ifndef VELLUM_PLATFORM_SHARED_LIBRARY_H_
 #define VELLUM_PLATFORM_SHARED_LIBRARY_H_
 

@@ -52,10 +52,9 @@ std::optional<std::vector<std::string>> ShelfRestartArguments(std::string_view l
   return arguments;
 }
 
-bool AwaitShelfSelfTest(std::chrono::milliseconds limit,
-                        const std::function<bool()>& still_running) {
+bool AwaitShelfSelfTest(std::chrono::milliseconds limit) {
   auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until && still_running()) {
+  while (std::chrono::steady_clock::now() < until) {
     if (platform::SingleInstanceBlock::Exists(common::kShelfBlockName)) {
       std::string port = common::ReadMachineValue("ServerPort");
       if (!port.empty()) {

@@ -5,7 +5,6 @@
 #define VELLUM_UPDATER_SHELF_RESTART_H_
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +25,8 @@ std::optional<std::vector<std::string>> ShelfRestartArguments(std::string_view l
 
 // Waits until a shelf holds its instance block and its command server answers
 // the self-test ("do=onTest" gives "OK") at the port it recorded (machine
-// value ServerPort), at most `limit`. `still_running` is asked between tries;
-// once it says false the wait ends with false.
-bool AwaitShelfSelfTest(std::chrono::milliseconds limit,
-                        const std::function<bool()>& still_running);
+// value ServerPort), at most `limit`.
+bool AwaitShelfSelfTest(std::chrono::milliseconds limit);
 
 }  // namespace updater
 

@@ -292,24 +292,23 @@ void UpdateAgent::ApplyUpdate() {
   }
   if (!restart) return;
   Sleep(timings_.before_restart);
-  std::unique_ptr<platform::Process> shelf = platform::Process::Start(*restart);
+  // The shelf runs on its own, not as a child of the updater, which ends
+  // (and whose library is unloaded) long before the shelf does.
+  std::string error;
+  bool started = platform::StartDetachedProcess(*restart, &error);
+  if (!started) LogUpdate("install: the shelf could not be started again: " + error);
   if (outcome != InstallOutcome::kInstalled) return;
-  bool healthy = shelf && AwaitShelfSelfTest(timings_.self_test_limit, [&shelf] {
-                   return !shelf->Wait(0).has_value();
-                 });
-  if (healthy) {
+  if (started && AwaitShelfSelfTest(timings_.self_test_limit)) {
     ConfirmInstall(dir_);
     LogUpdate("install: done; the restarted shelf answered its self-test");
     return;
   }
   LogUpdate("install: the restarted shelf did not answer its self-test; the previous files "
             "come back");
-  if (shelf) {
-    shelf->Signal(platform::ProcessSignal::kKill);
-    shelf->Wait(5000);
-  }
+  AskToQuit(common::kShelfBlockName);
+  AwaitBlockGone(common::kShelfBlockName, timings_.close_limit);
   RollBackInstall(dir_);
-  platform::Process::Start(*restart);
+  platform::StartDetachedProcess(*restart);
 }
 
 }  // namespace updater

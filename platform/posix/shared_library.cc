@@ -8,7 +8,7 @@ namespace platform {
 std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std::string* error) {
   // A name without a folder would be searched for along the library path.
   std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     if (error) *error = dlerror();
     return nullptr;
