@@ -45,7 +45,6 @@ FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_
   common::HttpTransferResult result = common::RunHttpTransfer(request);
   fetched.answered = !write_failed && (fetched.too_long ||
                                        result.outcome == common::HttpTransferOutcome::kComplete);
-  if (fetched.answered && !fetched.too_long && !file->Sync()) fetched.answered = false;
   fetched.check = {digest.length(), digest.crc32(), digest.FinishSha256()};
   return fetched;
 }

@@ -20,8 +20,10 @@ struct FetchedFile {
   FileCheck check;         // of what was written
 };
 
-// GETs `url` into `path` (created or emptied, flushed at the end), reading at
-// most `max_length` body bytes.
+// GETs `url` into `path` (created or emptied), reading at most `max_length`
+// body bytes. The file is not flushed to the disk: a staged file is checked
+// against its digest again before it is installed, so a copy torn by a power
+// loss is refused then rather than paid for on every download.
 FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_t max_length);
 
 }  // namespace updater

@@ -66,7 +66,10 @@ bool WriteStagedDigests(const std::string& program_directory, const StagedDigest
   std::string text;
   for (const auto& [name, digest] : digests)
     text += digest.sha256 + "\t" + std::to_string(digest.length) + "\t" + name + "\n";
-  return WriteRecord(program_directory, "staged-digests", text);
+  // Not flushed, like the staged files it describes: a record lost with a
+  // power failure only means those files are fetched again.
+  return common::CreateFolderTree(UpdateRecordsFolder(program_directory)) &&
+         platform::ReplaceFile(RecordPath(program_directory, "staged-digests"), text);
 }
 
 std::string UpdateLogPath() { return platform::SystemLogDirectory() + "/KesUpdate.log"; }
