@@ -36,6 +36,12 @@ bool RemoveFile(const std::string& path);
 // Replaces `to` atomically when both lie on one file system.
 bool RenamePath(const std::string& from, const std::string& to);
 
+// Whether the file may be run as a program (any execute permission here).
+bool IsExecutableFile(const std::string& path);
+// Marks the file as a program that may be run (mode 0755) or as plain data
+// (mode 0644).
+bool SetFileExecutable(const std::string& path, bool executable);
+
 // Reads a whole file. std::nullopt when it cannot be read or is larger than
 // `max_bytes`.
 std::optional<std::string> ReadWholeFile(const std::string& path,
@@ -62,6 +68,10 @@ bool AppendToFile(const std::string& path, std::string_view data);
 
 // Size of a file in bytes, std::nullopt when it is missing or not a file.
 std::optional<uint64_t> FileSize(const std::string& path);
+
+// Last modification time of a file, in whole seconds since 1970-01-01 UTC;
+// std::nullopt when it is missing or not a file.
+std::optional<int64_t> FileModifiedTime(const std::string& path);
 
 // Canonical absolute form of an existing path (links resolved).
 std::optional<std::string> RealPath(const std::string& path);

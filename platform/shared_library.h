@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Loading a shared library of the suite and calling into it: the legacy-book
-// player the shelf loads for each legacy book. Thread-safe; a library object
-// belongs to one thread.
+// Loading a shared library and finding its exported functions by name (the
+// legacy-book player the shelf loads, the updater the library host runs). A
+// loaded library stays in the process until it ends, even after the object
+// is gone: a call into it may leave threads of its own running (waiting for
+// a program it started, say), whose code must not go away under them.
+// Thread-safe.
 #ifndef VELLUM_PLATFORM_SHARED_LIBRARY_H_
 #define VELLUM_PLATFORM_SHARED_LIBRARY_H_
 
@@ -16,14 +19,15 @@ std::string SharedLibraryFileName(std::string_view name);
 
 class SharedLibrary {
  public:
-  // nullptr when `path` cannot be loaded.
-  static std::unique_ptr<SharedLibrary> Load(const std::string& path);
-  // Unloads the library.
+  // nullptr (with the system's reason in *error when given) when the file is
+  // not a library that loads here.
+  static std::unique_ptr<SharedLibrary> Load(const std::string& path,
+                                             std::string* error = nullptr);
   ~SharedLibrary();
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
-  // The address of exported symbol `name`, or nullptr.
+  // The address of the exported symbol `name`; nullptr when there is none.
   void* Symbol(const std::string& name) const;
 
  private:

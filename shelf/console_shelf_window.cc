@@ -13,6 +13,8 @@ void ConsoleShelfWindow::Run(ShelfApp& app) {
   ready_ = true;
   app.StartTokenRefresh();
   app.StartUsageReport();
+  if (update_offer_)
+    update_offer_->StartCheck(app.read_only_mode(), app.updater_busy(), app.install_directory());
   depth_ = loop_->depth() + 1;
   loop_->Run();
   depth_ = 0;
@@ -29,6 +31,18 @@ void ConsoleShelfWindow::OnThreadMessage(const platform::ThreadMessage& message)
   if (message.message == kChangeUserMessage && app_) app_->ChangeUser();
   if (message.message == kDownloadFailedMessage && download_failures_)
     download_failures_->ShowPending();
+  if (update_offer_ && app_) {
+    bool run_at_exit = app_->run_updater_on_exit();
+    if (message.message == kUpdateStagedMessage) update_offer_->OnUpdateStaged(&run_at_exit);
+    if (message.message == kUpdateClickMessage)
+      update_offer_->OnClick(&run_at_exit, app_->install_directory());
+    app_->set_run_updater_on_exit(run_at_exit);
+  }
+}
+
+void ConsoleShelfWindow::ShowUpdateOffer(const std::string& title, const std::string& text) {
+  fprintf(out_, "%s: %s\n", title.c_str(), text.c_str());
+  fflush(out_);
 }
 
 }  // namespace shelf

@@ -3,8 +3,10 @@
 // command server's address on standard output ("http://127.0.0.1:PORT/") and
 // runs the main thread's message loop until it is asked to close or the
 // program is told to quit. It has no movie, so it counts as ready once it
-// runs: it then starts the token refresh and the usage report, takes the
-// reader's change of user (message 2028) and records the last user when it
+// runs: it then starts the token refresh, the usage report and the update
+// check, takes the reader's change of user (message 2028), prints the update
+// offer (message 4025) and runs the installation on a click on it (message
+// 2027, posted to the main thread), and records the last user when it
 // closes. Tied to the main thread.
 #ifndef VELLUM_SHELF_CONSOLE_SHELF_WINDOW_H_
 #define VELLUM_SHELF_CONSOLE_SHELF_WINDOW_H_
@@ -15,10 +17,11 @@
 #include "platform/message_loop.h"
 #include "shelf/download_failure_notices.h"
 #include "shelf/shelf_services.h"
+#include "shelf/update_offer.h"
 
 namespace shelf {
 
-class ConsoleShelfWindow : public MainWindow {
+class ConsoleShelfWindow : public MainWindow, public UpdateOfferView {
  public:
   // REQUIRES: `loop` and `out` outlive the window.
   explicit ConsoleShelfWindow(platform::MessageLoop* loop, FILE* out = stdout)
@@ -35,6 +38,12 @@ class ConsoleShelfWindow : public MainWindow {
 
   // REQUIRES: `notices` outlives the window.
   void set_download_failures(DownloadFailureNotices* notices) { download_failures_ = notices; }
+  // REQUIRES: `offer` outlives the window.
+  void set_update_offer(UpdateOffer* offer) { update_offer_ = offer; }
+
+  // The offer as a line on the window's output.
+  void ShowUpdateOffer(const std::string& title, const std::string& text) override;
+  void RemoveUpdateOffer() override {}
 
  private:
   platform::MessageLoop* loop_;
@@ -44,6 +53,7 @@ class ConsoleShelfWindow : public MainWindow {
   int depth_ = 0;  // the loop level Run runs, 0 when it does not run
   bool close_requested_ = false;
   DownloadFailureNotices* download_failures_ = nullptr;
+  UpdateOffer* update_offer_ = nullptr;
 };
 
 }  // namespace shelf

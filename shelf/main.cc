@@ -157,6 +157,8 @@ int main(int argc, char** argv) {
   parts.desktop = &desktop;
   parts.downloads = &requests;
   parts.updater = &updater;
+  // When the window opens, the updater looks for newer program files.
+  parts.start_update_check = [&updater] { updater.RunCheck(common::InstallDirectory()); };
   parts.mark_read = [](const std::string& user, const std::string& book_id) {
     library::MarkBookRead(user, book_id);
   };

@@ -126,6 +126,7 @@ class FakeLegacyScan : public LegacyLibraryScan {
 
 class FakeUpdater : public UpdaterRunner {
  public:
+  bool RunCheck(const std::string&) override { return true; }
   bool RunUpdateNow(const std::string& folder) override {
     runs.push_back(folder);
     return true;

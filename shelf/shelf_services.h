@@ -154,6 +154,9 @@ class MainWindow {
 class UpdaterRunner {
  public:
   virtual ~UpdaterRunner() = default;
+  // Starts the updater's check for newer program files of
+  // `install_directory`; the shelf does not wait for it.
+  virtual bool RunCheck(const std::string& install_directory) = 0;
   // Starts the updater's installation of the staged files from
   // `install_directory`, which closes the programs and restarts the shelf.
   virtual bool RunUpdateNow(const std::string& install_directory) = 0;

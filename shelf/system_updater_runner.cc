@@ -12,6 +12,11 @@ std::string UpdaterDirectoryArgument(const std::string& install_directory) {
   return text;
 }
 
+bool SystemUpdaterRunner::RunCheck(const std::string& install_directory) {
+  return platform::StartUpdaterEntry(install_directory, "BeginToCheckNewVersion",
+                                     UpdaterDirectoryArgument(install_directory));
+}
+
 bool SystemUpdaterRunner::RunUpdateNow(const std::string& install_directory) {
   return platform::StartUpdaterEntry(install_directory, "UpdateNow",
                                      UpdaterDirectoryArgument(install_directory));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Runs the updater's installation of a staged update ("UpdateNow") through
-// the system's way of starting the updater (platform/updater_program.h),
-// handing it the install directory without trailing separators.
+// Runs the updater's check ("BeginToCheckNewVersion") and its installation
+// of a staged update ("UpdateNow") through the system's way of starting the
+// updater (platform/updater_program.h), handing it the install directory
+// without trailing separators.
 // Thread-safe.
 #ifndef VELLUM_SHELF_SYSTEM_UPDATER_RUNNER_H_
 #define VELLUM_SHELF_SYSTEM_UPDATER_RUNNER_H_
@@ -14,6 +15,7 @@ namespace shelf {
 
 class SystemUpdaterRunner : public UpdaterRunner {
  public:
+  bool RunCheck(const std::string& install_directory) override;
   bool RunUpdateNow(const std::string& install_directory) override;
 };
 

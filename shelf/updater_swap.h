@@ -7,9 +7,12 @@
 
 #include <string>
 
+#include "platform/updater_program.h"
+
 namespace shelf {
 
-inline constexpr char kUpdaterLibrary[] = "KesUpdate.dll";
+inline constexpr const char* kUpdaterLibrary = platform::kUpdaterLibraryName;
+
 // The name the library is briefly renamed to, to prove that it can be replaced.
 inline constexpr char kUpdaterProbe[] = "VelUpdateDllA.dll";
 

@@ -56,6 +56,21 @@ bool RenamePath(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
+std::optional<int64_t> FileModifiedTime(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<int64_t>(st.st_mtime);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+bool SetFileExecutable(const std::string& path, bool executable) {
+  return chmod(path.c_str(), executable ? 0755 : 0644) == 0;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path, uint64_t max_bytes) {
   // Without O_NONBLOCK opening a pipe would wait for a writer; anything but a
   // regular file is refused below, and reads of regular files never block.

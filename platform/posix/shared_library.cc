@@ -9,9 +9,14 @@ std::string SharedLibraryFileName(std::string_view name) {
   return "lib" + std::string(name) + ".so";
 }
 
-std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
+std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std::string* error) {
+  // A name without a folder would be searched for along the library path.
+  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle) {
+    if (error) *error = dlerror();
+    return nullptr;
+  }
   return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle));
 }
 

@@ -24,21 +24,23 @@ std::optional<std::string> AwaitRecord(const std::string& path) {
   return std::nullopt;
 }
 
-TEST(UpdaterProgramTest, StartsTheUpdaterOfTheInstallDirectoryWithoutAShell) {
+TEST(UpdaterProgramTest, RunsTheHostOfTheInstallDirectoryOnTheLibraryWithoutAShell) {
   testing::ScopedHome home;
   const std::string install = home.path() + "Program Files; $(x)/";
   const std::string record = home.path() + "record.txt";
   std::string error;
   EXPECT_FALSE(StartUpdaterEntry(install, "UpdateNow", "x", &error));
   EXPECT_NE(error.find(UpdaterProgramPath(install)), std::string::npos) << error;
+  testing::WriteTestFile(UpdaterProgramPath(install), "library");
+  EXPECT_FALSE(StartUpdaterEntry(install, "UpdateNow", "x", &error)) << "no host";
 
-  testing::WriteTestFile(UpdaterProgramPath(install),
+  testing::WriteTestFile(LibraryHostPath(install),
                          "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" end > '" + record + "'\n");
-  ASSERT_EQ(chmod(UpdaterProgramPath(install).c_str(), 0755), 0);
+  ASSERT_EQ(chmod(LibraryHostPath(install).c_str(), 0755), 0);
   const std::string argument = "/dir with blanks/$(touch pwned)`id`;*";
   ASSERT_TRUE(StartUpdaterEntry(install, "UpdateNow", argument, &error)) << error;
-  EXPECT_EQ(AwaitRecord(record),
-            UpdaterProgramPath(install) + "\nUpdateNow\n" + argument + "\nend\n");
+  EXPECT_EQ(AwaitRecord(record), LibraryHostPath(install) + "\n\"" + UpdaterProgramPath(install) +
+                                     "\", UpdateNow " + argument + "\nend\n");
   EXPECT_EQ(GetPathKind(home.path() + "pwned"), PathKind::kMissing);
   EXPECT_EQ(GetPathKind("pwned"), PathKind::kMissing);
 }

@@ -9,7 +9,8 @@
 // "port <number>" on a line of its own. --fault sets the plan for every book
 // at the start (options as in fault_plan.h, e.g. --fault drop-after=65536
 // --fault count=1). --signing-key names the Ed25519 private key (PEM) that
-// signs the reader's setup downloads (setup_routes.h). --until-input-ends
+// signs the reader's setup downloads (setup_routes.h) and the update lists
+// (update_routes.h). --until-input-ends
 // stops the store when its standard input ends, so a test's store never
 // outlives the test.
 #include <httplib.h>
@@ -31,6 +32,7 @@
 #include "tools/store/reader_routes.h"
 #include "tools/store/setup_routes.h"
 #include "tools/store/store_state.h"
+#include "tools/store/update_routes.h"
 
 namespace {
 
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
   store::AddDownloadRoutes(server, state);
   store::AddControlRoutes(server, state);
   store::AddSetupRoutes(server, state, signing_key);
+  store::AddUpdateRoutes(server, state, signing_key);
   store::AccountBook accounts;
   store::AddAccountRoutes(server, state, accounts);
   store::ReadingTimes reading_times;

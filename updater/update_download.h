@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// One fetch of an update file, streamed to a file as it arrives, so memory
+// does not grow with the file: the body is checked on the way (length, CRC-32,
+// SHA-256) and the fetch stops as soon as it passes the listed length.
+// Thread-safe: each call has its own connection.
+#ifndef VELLUM_UPDATER_UPDATE_DOWNLOAD_H_
+#define VELLUM_UPDATER_UPDATE_DOWNLOAD_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "updater/file_digest.h"
+
+namespace updater {
+
+struct FetchedFile {
+  bool answered = false;   // an answer arrived (whatever its bytes)
+  bool too_long = false;   // more bytes came than `max_length`; the rest was not read
+  FileCheck check;         // of what was written
+};
+
+// GETs `url` into `path` (created or emptied), reading at most `max_length`
+// body bytes. The file is not flushed to the disk: a staged file is checked
+// against its digest again before it is installed, so a copy torn by a power
+// loss is refused then rather than paid for on every download.
+FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_t max_length);
+
+}  // namespace updater
+
+#endif  // VELLUM_UPDATER_UPDATE_DOWNLOAD_H_
