@@ -51,6 +51,10 @@ class ChannelService : public CommandHandler {
   std::string LaunchCode(const PageChannel& channel) { return key_->NewLaunchCode(channel.id()); }
 
   void Dispatch(const CommandRequest& request, CommandResponse* response) override;
+  // The next table's documents.
+  bool ServeDocument(const CommandRequest& request, CommandResponse* response) override {
+    return next_ && next_->ServeDocument(request, response);
+  }
 
  private:
   std::shared_ptr<PageChannel> FindById(std::string_view id);
