@@ -42,6 +42,9 @@ PortPolicy AutoChangePortPolicy(uint16_t first_port);
 // VELLUM_FIRST_PORT when it holds a port number (1 to 65535), else the
 // machine value FirstPort when it does, else kDefaultFirstPort.
 uint16_t FirstServerPort();
+// The same rule for another program's server: the environment variable
+// `variable`, else the machine value `machine_value`, else `fallback`.
+uint16_t FirstServerPort(const char* variable, const char* machine_value, uint16_t fallback);
 
 }  // namespace cmdserver
 

@@ -24,6 +24,8 @@ struct HttpAnswerHead {
   int status = 0;
   std::optional<uint64_t> content_length;
   std::optional<std::string> content_type;
+  // The answer's header lines as received, status line first.
+  std::string header_block;
 };
 
 struct HttpTransferRequest {
@@ -38,9 +40,16 @@ struct HttpTransferRequest {
   std::optional<std::chrono::milliseconds> short_body_patience;
   // A longer answer fails the exchange instead of being held in memory.
   size_t max_body_size = 0;
+  // The size of the receive buffer (0: libcurl's default of 16 KiB). Large
+  // bodies arrive with fewer wake-ups in a larger one.
+  size_t receive_buffer_bytes = 0;
   // Called once the answer's header is complete; false fails the exchange
   // before the body is read. May be empty.
   std::function<bool(const HttpAnswerHead&)> accept_head;
+  // When present, the body is handed here as it arrives instead of being
+  // collected in the result (max_body_size still bounds it); false fails the
+  // exchange.
+  std::function<bool(std::string_view)> take_body;
   // Asked about every 100 ms and before the request is sent; false fails the
   // exchange at once. May be empty.
   std::function<bool()> keep_going;
