@@ -64,7 +64,7 @@ WrkResult RunWrk(uint16_t port, const std::string& target, int connections, int 
   fs::path out = scratch / "wrk.txt";
   std::string command = "wrk -t2 -c" + std::to_string(connections) + " -d" +
                         std::to_string(seconds) +
-                        "s --latency -H 'Connection: close' 'http://127.0.0.1:" +
+                        "s --timeout 30s --latency -H 'Connection: close' 'http://127.0.0.1:" +
                         std::to_string(port) + target + "' > '" + out.string() + "' 2>&1";
   WrkResult result;
   if (std::system(command.c_str()) != 0) {
@@ -219,7 +219,10 @@ int main(int argc, char** argv) {
   tools::BookPackage book;
   book.id = kBookId;
   book.contents_src = "Contents.xml";
-  book.bookinfos.push_back({.language = "en", .title = "Bench"});
+  tools::PackedBookInfo info;
+  info.language = "en";
+  info.title = "Bench";
+  book.bookinfos.push_back(info);
   book.files.push_back({"Contents.xml", "<Contents><content name=\"Pages\\p001.txt\"/></Contents>"});
   std::string small(4096, 'p'), large(kLargeBytes, 'L');
   for (size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>('a' + i / 4096 % 26);

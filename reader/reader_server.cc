@@ -19,7 +19,7 @@ bool ReaderServer::Start(const std::string& root_folder, uint16_t first_port) {
   for (uint32_t port = first_port; port < 65535; port += kReaderPortStep) {
     if (server_->Run(root_folder, kReaderDefaultDocument, static_cast<uint16_t>(port),
                      kReaderIdleTimeoutMs)) {
-      port_ = static_cast<int>(port);
+      port_ = server_->port();  // the port the system chose when asked for 0
       return true;
     }
     if (server_->listen_failed()) break;

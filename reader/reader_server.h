@@ -39,8 +39,8 @@ class ReaderServer {
   ReaderServer& operator=(const ReaderServer&) = delete;
 
   // Runs the server with `root_folder` as its document root on `first_port`,
-  // or the next port in steps of two that is free, up to 65535. False when
-  // no port could be used.
+  // or the next port in steps of two that is free, up to 65535 (0: a port
+  // the system chooses). False when no port could be used.
   bool Start(const std::string& root_folder, uint16_t first_port);
   // Ends every request in progress and closes the port.
   void Stop();
