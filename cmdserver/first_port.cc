@@ -38,4 +38,14 @@ uint16_t FirstServerPort(const char* variable, const char* machine_value, uint16
   return fallback;
 }
 
+PortPolicy AutoChangePortPolicy(uint16_t first_port) {
+  PortPolicy policy;
+  policy.first_port = first_port;
+  if (common::ReadAutoChange() != 0) {
+    policy.attempts = kMaxPortAttempts;
+    policy.found = [](uint16_t port) { common::WriteMachineDword("ServerPort", port); };
+  }
+  return policy;
+}
+
 }  // namespace cmdserver

@@ -73,10 +73,4 @@ bool ShelfDownloadList::FinishDownload(const std::string& book_id,
   return downloads::FinishDownload(folders_.book_folder, book_id, services);
 }
 
-cmdserver::DownloadListFactory ShelfDownloadLists(ShelfDownloadList::Options options) {
-  return [options](const std::string& root_folder) -> std::unique_ptr<cmdserver::DownloadList> {
-    return std::make_unique<ShelfDownloadList>(root_folder, options);
-  };
-}
-
 }  // namespace downloads
