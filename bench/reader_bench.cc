@@ -198,7 +198,8 @@ int main(int argc, char** argv) {
 
   setenv("VELLUM_HOME", (scratch / "home").c_str(), 1);
   reader::ReaderService service({(scratch / "home").string() + "/", {}, nullptr});
-  if (!service.StartServer((scratch / "home" / "books").string(), 0) ||
+  uint16_t first_port = static_cast<uint16_t>(33000 + getpid() % 1000 * 2);
+  if (!service.StartServer((scratch / "home" / "books").string(), first_port) ||
       service.OpenAnswer(container.string(), "", false).find("<ErrorCode>0<") ==
           std::string::npos) {
     std::fprintf(stderr, "the reader's service did not start\n");

@@ -17,6 +17,7 @@
 #include "reader/book_language.h"
 #include "reader/file_type_registration.h"
 #include "reader/reader_command_line.h"
+#include "reader/reader_ports.h"
 #include "reader/reader_strings.h"
 
 namespace reader {
