@@ -1,31 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "accounts/login_channel.h"
 
-#include <openssl/rand.h>
-
-#include <random>
+#include "common/random_token.h"
 
 namespace accounts {
-namespace {
 
-std::string NewSessionId() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    std::random_device device;
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bytes) {
-    id += kHex[b >> 4];
-    id += kHex[b & 15];
-  }
-  return id;
-}
-
-}  // namespace
-
-LoginChannel::LoginChannel() : session_(NewSessionId()) {}
+LoginChannel::LoginChannel() : session_(common::RandomHexToken(16)) {}
 
 void LoginChannel::Post(DialogEvent event) {
   {

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "accounts/json_text.h"
+#include "common/json_text.h"
 #include "accounts/network_test.h"
 #include "accounts/password_verifier.h"
 #include "accounts/sign_in_texts.h"
@@ -309,8 +309,8 @@ void CUserLoginDlg::EndDialog(int code) {
 void CUserLoginDlg::SendFields() {
   const LoginFields& f = fields_;
   channel_->Call(std::string(R"({"call":"fields","UserName":)") +
-                 JsonString(common::AnsiToUtf8(f.user_name)) +
-                 R"(,"strPassword":)" + JsonString(f.remembered ? "" : f.password) +
+                 common::JsonString(common::AnsiToUtf8(f.user_name)) +
+                 R"(,"strPassword":)" + common::JsonString(f.remembered ? "" : f.password) +
                  R"(,"remembered":)" + Bool(f.remembered) +
                  R"(,"bRemPassword":)" + Bool(f.remember_password) +
                  R"(,"bAutoLogin":)" + Bool(f.auto_login) + R"(,"OldUser":)" + Bool(f.old_user) +
@@ -320,15 +320,15 @@ void CUserLoginDlg::SendFields() {
 void CUserLoginDlg::SendLayout() {
   channel_->Call(std::string(R"({"call":"layout","mode":)") +
                  (showing_other_ ? R"("other")" : R"("form")") + R"(,"lang":)" +
-                 JsonString(PageLanguageCode(options_.language)) + R"(,"title":)" +
-                 JsonString(SignInText(kMsgTitle, options_.language)) + R"(,"login":)" +
-                 JsonString(common::StoreLoginAddress()) + R"(,"store":)" +
-                 JsonString(common::StoreWebAddress()) + "}");
+                 common::JsonString(PageLanguageCode(options_.language)) + R"(,"title":)" +
+                 common::JsonString(SignInText(kMsgTitle, options_.language)) + R"(,"login":)" +
+                 common::JsonString(common::StoreLoginAddress()) + R"(,"store":)" +
+                 common::JsonString(common::StoreWebAddress()) + "}");
 }
 
 void CUserLoginDlg::ShowMessage(int id, bool yes_no) {
   channel_->Call(R"({"call":"message","id":)" + std::to_string(id) + R"(,"text":)" +
-                 JsonString(SignInText(id, options_.language)) + R"(,"buttons":)" +
+                 common::JsonString(SignInText(id, options_.language)) + R"(,"buttons":)" +
                  (yes_no ? R"("yesno")" : R"("ok")") + "}");
 }
 

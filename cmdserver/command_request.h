@@ -29,6 +29,13 @@ class CommandRequest {
   std::string Get(std::string_view name) const;
   // Stores a parameter under its lower-cased name, replacing an earlier value.
   void Set(std::string_view name, std::string value);
+  // Calls `visit` with every parameter's (lower-case) name and value, in
+  // name order.
+  template <typename Visit>
+  void ForEach(Visit visit) const {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [name, value] : parameters_) visit(name, value);
+  }
   // Forgets every parameter.
   void ClearParameters();
 

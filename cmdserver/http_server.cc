@@ -101,6 +101,9 @@ bool HttpServer::ProcessRequest(std::string_view received, std::string* response
 
   int64_t now = platform::UnixNow();
   std::string_view refusal = RefusalReason(HeaderBlock(received), port());
+  if (refusal.empty() && access_key_) {
+    refusal = AccessRefusal(request, HeaderBlock(received), *access_key_);
+  }
   if (!refusal.empty()) {
     log().Write(refusal, "ProcessRequest", 403);
     *response = EmptyAnswer(kForbiddenStatus, now);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdserver/access_key.h"
 #include "cmdserver/command_handler.h"
 #include "cmdserver/command_request.h"
 #include "cmdserver/mime_type_map.h"
@@ -41,6 +42,10 @@ class HttpServer : public SocketServer {
   // stored first and query parameters after them, so the query wins.
   bool ParseRequest(std::string_view text, CommandRequest* request);
 
+  // From now on every request must carry this secret (access_key.h); null:
+  // none is asked for. REQUIRES: not running; `key` outlives the server.
+  void set_access_key(const AccessKey* key) { access_key_ = key; }
+
  protected:
   void OnClientConnected(const std::string& address, uint16_t port) override;
   void OnResponseSent(size_t bytes) override;
@@ -54,6 +59,7 @@ class HttpServer : public SocketServer {
   // Set by Run before the threads start.
   std::string root_folder_;
   std::string default_document_;
+  const AccessKey* access_key_ = nullptr;
 };
 
 }  // namespace cmdserver

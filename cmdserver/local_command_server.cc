@@ -22,6 +22,7 @@ bool LocalCommandServer::Start(std::string root_folder) {
   std::string log_path = rules.log_path.empty() ? common::ServerLogPath() : rules.log_path;
   CommandHandler& dispatcher = *this;
   server_ = std::make_unique<HttpServer>(dispatcher, std::move(log_path), rules.limits);
+  server_->set_access_key(rules.access_key);
 
   const PortPolicy& policy = options_.ports;
   uint32_t port = policy.first_port;

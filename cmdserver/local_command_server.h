@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdserver/access_key.h"
 #include "cmdserver/command_handler.h"
 #include "cmdserver/embedded_resource.h"
 #include "cmdserver/first_port.h"
@@ -36,6 +37,8 @@ struct ServerRules {
   uint32_t idle_timeout_ms = 10000;
   // Empty: common::ServerLogPath().
   std::string log_path;
+  // The per-run secret every request must carry (access_key.h); null: none.
+  const AccessKey* access_key = nullptr;
 };
 
 class LocalCommandServer : private CommandHandler {

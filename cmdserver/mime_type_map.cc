@@ -55,6 +55,8 @@ const Row kRows[] = {
     {{"mov", "qt"}, "video/quicktime"},
     {{"shtml"}, "wwwserver/html-ssi"},
     {{"asa", "asp", "cfm", "dbm", "isa", "plx", "url", "cgi", "php", "wcgi"}, "wwwserver/isapi"},
+    // The programs' own pages draw their icons and pictures as SVG.
+    {{"svg"}, "image/svg+xml"},
 };
 
 }  // namespace

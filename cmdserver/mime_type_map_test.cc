@@ -17,6 +17,7 @@ TEST(MimeTypeMapTest, LaterRowsReplaceEarlierOnesAndUnknownExtensionsHaveNoType)
       {"jpg", "image/jpeg"},                    {"html", "text/html"},
       {"h", "text/plain"},                      {"mpe", "video/mpeg"},
       {"wcgi", "wwwserver/isapi"},              {"shtml", "wwwserver/html-ssi"},
+      {"svg", "image/svg+xml"},
   };
   for (const auto& c : cases) {
     const std::string* type = map.Find(c.extension);

@@ -31,15 +31,15 @@ std::optional<std::string> ReadClassesDefault(std::string_view key) {
 
 bool WriteClassesValue(std::string_view key, std::string_view name,
                        const platform::RegistryValue& value) {
-  return platform::WriteRegistryValue(RegistryHive::kCurrentUser, UserKey(key), name, value);
+  return platform::WriteRegistryValue(RegistryHive::kLocalMachine, MachineKey(key), name, value);
 }
 
 bool CreateClassesKey(std::string_view key) {
-  return platform::CreateRegistryKey(RegistryHive::kCurrentUser, UserKey(key));
+  return platform::CreateRegistryKey(RegistryHive::kLocalMachine, MachineKey(key));
 }
 
 bool DeleteClassesKey(std::string_view key) {
-  return platform::DeleteRegistryKey(RegistryHive::kCurrentUser, UserKey(key));
+  return platform::DeleteRegistryKey(RegistryHive::kLocalMachine, MachineKey(key));
 }
 
 }  // namespace control

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The merged view of registered classes (file types, address schemes, COM
 // classes) that the system calls HKEY_CLASSES_ROOT: reads look at the user's
-// classes first, then the machine's; writes go to the user's classes, which
-// need no administrator and win over the machine's. Key paths are relative to
+// classes first, then the machine's; writes go to the machine's classes,
+// where the reader registers itself too. Key paths are relative to
 // the classes root (".vellum", "CLSID\\{...}"). Thread-safe.
 #ifndef VELLUM_CONTROL_CLASSES_ROOT_H_
 #define VELLUM_CONTROL_CLASSES_ROOT_H_
@@ -22,7 +22,7 @@ std::optional<std::string> ReadClassesDefault(std::string_view key);
 bool WriteClassesValue(std::string_view key, std::string_view name,
                        const platform::RegistryValue& value);
 bool CreateClassesKey(std::string_view key);
-// Removes the key with its subkeys from the user's classes.
+// Removes the key with its subkeys from the machine's classes.
 bool DeleteClassesKey(std::string_view key);
 std::optional<platform::RegistryValue> ReadClassesValue(std::string_view key,
                                                         std::string_view name);

@@ -112,12 +112,16 @@ TEST_F(ReaderDownloaderTest, AConnectionThatBringsNothingBacksOff) {
   ASSERT_TRUE(store_->SetFault("VelReader", "drop-after=0"));
   auto downloader = Start(SetupUrl());
   ASSERT_EQ(downloader->parts().size(), 5u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& part : downloader->parts())
+      if (part->attempts.load() < 3) return false;
+    return true;
+  }));
+  // Pauses of 100 and then 200 ms lie between a part's first and third
+  // attempts (the parts started a moment before `began`).
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(250));
   downloader->Stop();
-  for (const auto& part : downloader->parts()) {
-    EXPECT_GE(part->attempts.load(), 2) << part->start;
-    EXPECT_LE(part->attempts.load(), 5) << part->start;  // 100 + 200 + 400 ms of pauses
-  }
   EXPECT_EQ(downloader->Progress(), 0);
 }
 

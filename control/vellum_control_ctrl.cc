@@ -4,8 +4,8 @@
 #include "common/file_routines.h"
 #include "control/control_strings.h"
 #include "control/installed_reader.h"
-#include "control/reader_association.h"
 #include "platform/file_system.h"
+#include "reader/file_type_registration.h"
 
 namespace control {
 namespace {
@@ -64,7 +64,8 @@ long CVellumControlCtrl::GetProgressPos() {
   long answer = downloader_ ? downloader_->Progress() : 0;
   long reported = answer;
   if (answer == -1) {
-    if (downloader_->written()) RegisterReaderAssociation(downloader_->local_path());
+    // The reader's own registration; a failure leaves the page nothing to do.
+    if (downloader_->written()) reader::RegisterReaderFileTypes(downloader_->local_path());
     reported = 100;
   }
   host_.events->OnDownloadProgress(reported);

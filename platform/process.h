@@ -31,6 +31,10 @@ struct ProcessOptions {
   // (or the object's end), so a child can watch it to learn that its starter
   // is gone.
   bool pipe_input = false;
+  // Give the child a control channel: a pipe it reads on its descriptor 3
+  // and one it writes on its descriptor 4 (what a browser's DevTools pipe
+  // expects), used with WriteControl and ReadControl.
+  bool control_pipes = false;
   // "NAME=value" entries that replace or add to the inherited environment.
   std::vector<std::string> environment;
 };
@@ -67,6 +71,13 @@ class Process {
   // `timeout_ms` passes.
   std::string ReadRest(ProcessStream stream, int timeout_ms);
 
+  // The control channel (ProcessOptions::control_pipes): writes all of
+  // `bytes`, false when the child no longer reads; reads the next message
+  // ended by `delimiter` (without it), std::nullopt at the end of the stream
+  // or when none came within `timeout_ms`.
+  bool WriteControl(std::string_view bytes);
+  std::optional<std::string> ReadControl(char delimiter, int timeout_ms);
+
   // Ends the piped standard input: the child reads end of file.
   void CloseInput();
   // The child's CPU time; zero until Wait has seen it end.
@@ -84,6 +95,7 @@ class Process {
   };
   Process(int id, int input_fd, int output_fd, int errors_fd);
   Pipe& PipeFor(ProcessStream stream);
+  std::optional<std::string> ReadDelimited(Pipe& pipe, char delimiter, int timeout_ms);
   // Reads what is available within `timeout_ms`; false at the end or time-out.
   bool Fill(Pipe& pipe, int timeout_ms);
 
@@ -93,6 +105,8 @@ class Process {
   ProcessUsage usage_;
   Pipe output_;
   Pipe errors_;
+  int control_write_fd_ = -1;
+  Pipe control_;
 };
 
 // Starts a program that runs on its own; the caller never waits for it.

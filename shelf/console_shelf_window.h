@@ -18,7 +18,7 @@
 
 namespace shelf {
 
-class ConsoleShelfWindow : public ShelfWindow {
+class ConsoleShelfWindow : public MainWindow {
  public:
   // REQUIRES: `loop` and `out` outlive the window.
   explicit ConsoleShelfWindow(platform::MessageLoop* loop, FILE* out = stdout)

@@ -1,26 +1,37 @@
 // SPDX-License-Identifier: MIT
 // VelShelf: the bookshelf program.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <iostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "accounts/sign_in_page_service.h"
+#include "bookfile/book_folders.h"
+#include "bookfile/book_location.h"
+#include "cmdserver/access_key.h"
+#include "cmdserver/channel_service.h"
 #include "common/app_paths.h"
 #include "downloads/shelf_download_list.h"
-#include "accounts/sign_in_page_service.h"
+#include "library/library.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
+#include "platform/signals.h"
+#include "platform/user_language.h"
+#include "shelf/browser_window_surface.h"
 #include "shelf/command_line.h"
-#include "shelf/console_shelf_window.h"
 #include "shelf/download_failure_notices.h"
 #include "shelf/legacy_book_scan.h"
 #include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
 #include "shelf/shelf_command_handler.h"
+#include "shelf/shelf_window.h"
 #include "shelf/sign_in_commands.h"
 #include "shelf/system_updater_runner.h"
 #include "shelf/terminal_import_dialog.h"
@@ -48,9 +59,9 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return arguments;
 }
 
-// Download requests from the command line go to the download list that the
-// shelf keeps while its command server runs.
-class StateDownloads : public shelf::DownloadRequester {
+// Download requests from the command line and the shelf window go to the
+// download list that the shelf keeps while its command server runs.
+class StateDownloads : public shelf::DownloadRequester, public shelf::WindowDownloads {
  public:
   explicit StateDownloads(shelf::ShelfState* state) : state_(state) {}
   void RequestDownload(std::string address, std::string uid) override {
@@ -58,9 +69,48 @@ class StateDownloads : public shelf::DownloadRequester {
       list->RequestDownload(std::move(address), std::move(uid));
   }
 
+  std::optional<std::string> ListText() override {
+    downloads::ShelfDownloadList* list = state_->download_list();
+    if (!list) return std::nullopt;
+    return list->center().ListText();
+  }
+  std::vector<std::string> TakeAddedNames() override {
+    std::vector<std::string> names;
+    if (downloads::ShelfDownloadList* list = state_->download_list())
+      list->center().TakeAddedNames(&names);
+    return names;
+  }
+  std::optional<std::string> TakeFinished() override {
+    downloads::ShelfDownloadList* list = state_->download_list();
+    if (!list) return std::nullopt;
+    return list->center().TakeFinished();
+  }
+  void AskStore(const std::string& address, const std::string& uid) override {
+    RequestDownload(address, uid);
+  }
+
  private:
   shelf::ShelfState* state_;
 };
+
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The window that shows the shelf page: Chromium's application window when
+// it can run, else a tab of the desktop's browser; without a display only
+// the printed address.
+std::unique_ptr<shelf::WindowSurface> ChooseSurface() {
+  if (!HasDisplay()) return std::make_unique<shelf::BrowserTabSurface>(false);
+  std::string chromium = shelf::FindChromium();
+  if (chromium.empty()) return std::make_unique<shelf::BrowserTabSurface>(true);
+  shelf::BrowserWindowSurface::Options options;
+  options.browser = chromium;
+  options.profile_folder = shelf::BrowserProfileFolder();
+  return std::make_unique<shelf::BrowserWindowSurface>(std::move(options));
+}
 
 }  // namespace
 
@@ -71,31 +121,61 @@ int main(int argc, char** argv) {
     fprintf(stderr, "VelShelf: %s\n", error.c_str());
     return 1;
   }
+  // The browser windows' control pipes must not end the program when a
+  // browser goes away.
+  platform::IgnoreBrokenPipeSignal();
   platform::MessageLoop loop(queue.get());
   platform::TerminalPrompter prompter;
-  shelf::ConsoleShelfWindow window(&loop);
+  // Every request to the command server carries this run's secret.
+  cmdserver::AccessKey access_key;
   // Signing in goes through the sign-in page, served by the command server.
   accounts::SignInPageService sign_in_pages;
-  shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get());
-  shelf::DownloadFailureNotices download_failures(loop.thread_id(), &prompter);
-  window.set_download_failures(&download_failures);
   // What the shelf's commands keep while the command server runs.
+  std::unique_ptr<shelf::DownloadFailureNotices> download_failures;
   downloads::ShelfDownloadList::Options download_options;
   download_options.program_directory = common::InstallDirectory();
   download_options.report_failure = [&download_failures](const std::string& address) {
-    download_failures.Report(address);
+    if (download_failures) download_failures->Report(address);
   };
   shelf::ShelfState state({shelf::ShelfResources(), download_options});
-  // The sign-in page's commands first, then the shelf's table.
+  // The page channel first, then the sign-in page's commands, then the
+  // shelf's table.
   shelf::ShelfCommandHandler shelf_commands(&state);
-  shelf::SignInCommands commands(&sign_in_pages, &shelf_commands);
+  shelf::SignInCommands sign_in_commands(&sign_in_pages, &shelf_commands);
+  const bool chinese = platform::CurrentUserLanguage() == platform::UserLanguage::kChinese;
+  cmdserver::ChannelService commands(&access_key, &sign_in_commands, chinese ? "zh-CN" : "en");
+  shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get(), nullptr, &commands);
+
+  StateDownloads requests(&state);
+  std::unique_ptr<shelf::WindowSurface> surface = ChooseSurface();
+  shelf::SystemDesktop desktop;
+  shelf::SystemUpdaterRunner updater;
+  shelf::WindowParts parts;
+  parts.loop = &loop;
+  parts.channels = &commands;
+  parts.surface = surface.get();
+  parts.desktop = &desktop;
+  parts.downloads = &requests;
+  parts.updater = &updater;
+  parts.mark_read = [](const std::string& user, const std::string& book_id) {
+    library::MarkBookRead(user, book_id);
+  };
+  parts.locate_book = [](const std::string& book_id) {
+    return bookfile::LocateBookFile(bookfile::BookFolders::Current(), book_id);
+  };
+  parts.book_folder = common::BookFolder();
+  shelf::ShelfWindow window(std::move(parts));
+  // A download request that added nothing is told in the page.
+  download_failures =
+      std::make_unique<shelf::DownloadFailureNotices>(loop.thread_id(), window.prompter());
+  window.set_download_failures(download_failures.get());
 
   shelf::ShelfDependencies dependencies;
   dependencies.loop = &loop;
   dependencies.prompter = &prompter;
   dependencies.window = &window;
   dependencies.open_address = platform::OpenAddressWithDesktop;
-  StateDownloads requests(&state);
+  dependencies.access_key = &access_key;
   dependencies.downloads = &requests;
   dependencies.state = &state;
   dependencies.sign_in = &sign_in;
@@ -105,13 +185,16 @@ int main(int argc, char** argv) {
   dependencies.import_dialog = &import_dialog;
   shelf::LegacyBookScan legacy_scan;
   dependencies.legacy_scan = &legacy_scan;
-  shelf::SystemUpdaterRunner updater;
   dependencies.updater = &updater;
   dependencies.resources = shelf::ShelfResources();
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
-  // A running shelf ends through its loop, so it shuts down cleanly.
-  if (app.first_instance()) queue->QuitOnTerminationSignals();
+  // A running shelf ends through its loop, so it shuts down cleanly. Its
+  // key file lets the user's own scripts talk to it.
+  if (app.first_instance()) {
+    queue->QuitOnTerminationSignals();
+    access_key.WriteKeyFile(cmdserver::AccessKeyFilePath("VelShelf"));
+  }
   int code = app.InitInstance();
   app.ExitInstance();
   return code;

@@ -9,6 +9,7 @@
 #include "common/codecs.h"
 #include "platform/process.h"
 #include "platform/user_language.h"
+#include "shelf/browser_window_surface.h"
 
 namespace shelf {
 namespace {
@@ -31,21 +32,29 @@ accounts::InfoServerValues Server(const SignInContext& context) {
 void ShowPageInBrowser(const std::string& address) {
   std::printf("Sign in at %s\n", address.c_str());
   std::fflush(stdout);
-  for (const char* chromium : {"chromium", "chromium-browser"}) {
-    if (platform::StartDetachedProcess({chromium, "--app=" + address, "--new-window"})) return;
+  const std::string chromium = FindChromium();
+  if (!chromium.empty() &&
+      platform::StartDetachedProcess({chromium, "--user-data-dir=" + BrowserProfileFolder(),
+                                      "--no-first-run", "--app=" + address})) {
+    return;
   }
   platform::OpenAddressWithDesktop(address);
 }
 
 PageSignIn::PageSignIn(accounts::SignInPageService* pages,
                        std::function<void(const std::string&)> show,
-                       platform::MessageQueue* queue, accounts::Clock* clock)
+                       platform::MessageQueue* queue, accounts::Clock* clock,
+                       cmdserver::ChannelService* channels)
     : pages_(pages),
+      channels_(channels),
       show_(show ? std::move(show) : ShowPageInBrowser),
       queue_(queue),
       clock_(clock ? clock : &accounts::SystemClock()) {}
 
-PageSignIn::~PageSignIn() { StopBackgroundJobs(); }
+PageSignIn::~PageSignIn() {
+  StopBackgroundJobs();
+  if (channel_) channels_->Detach(channel_);
+}
 
 void PageSignIn::ReleaseHeldMessages() {
   for (const platform::ThreadMessage& message : held_)
@@ -57,7 +66,19 @@ accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context
   accounts::SignInEnvironment env;
   env.pages = pages_;
   std::string origin = "http://127.0.0.1:" + std::to_string(context.port);
-  env.show_page = [show = show_, origin](const std::string& page) { show(origin + page); };
+  if (channels_ && !channel_) {
+    channel_ = std::make_shared<cmdserver::PageChannel>("signin");
+    channels_->Attach(channel_);
+  }
+  // Each page gets a launch code of its own, spent when it opens.
+  env.show_page = [this, origin](const std::string& page) {
+    std::string address = origin + page;
+    if (channel_) {
+      address += (page.find('?') == std::string::npos ? "?launch=" : "&launch=") +
+                 channels_->LaunchCode(*channel_);
+    }
+    show_(address);
+  };
   env.dialog.clock = clock_;
   env.dialog.network_test = network_test_;
   env.dialog.language = platform::CurrentUserLanguage();

@@ -18,6 +18,7 @@
 #include "accounts/shelf_account.h"
 #include "accounts/sign_in.h"
 #include "accounts/sign_in_page_service.h"
+#include "cmdserver/channel_service.h"
 #include "platform/thread_message.h"
 #include "shelf/shelf_services.h"
 
@@ -30,9 +31,12 @@ class PageSignIn : public ShelfSignIn {
   // main thread's, may be null) are held back and posted again afterwards; a
   // quit message cancels the page first. `clock` (the system's when null)
   // times the dialog and the background jobs and must outlive the object.
+  // `channels` (may be null) gives the page its launch code, which it
+  // exchanges for the command server's access key.
   explicit PageSignIn(accounts::SignInPageService* pages,
                       std::function<void(const std::string&)> show = {},
-                      platform::MessageQueue* queue = nullptr, accounts::Clock* clock = nullptr);
+                      platform::MessageQueue* queue = nullptr, accounts::Clock* clock = nullptr,
+                      cmdserver::ChannelService* channels = nullptr);
   ~PageSignIn() override;
 
   // Replaces the sign-in dialog's test for a usable network.
@@ -61,6 +65,8 @@ class PageSignIn : public ShelfSignIn {
   void ReleaseHeldMessages();
 
   accounts::SignInPageService* pages_;
+  cmdserver::ChannelService* channels_;
+  std::shared_ptr<cmdserver::PageChannel> channel_;  // the sign-in page's, with channels_
   std::function<void(const std::string&)> show_;
   platform::MessageQueue* queue_;
   accounts::Clock* clock_;
@@ -71,7 +77,7 @@ class PageSignIn : public ShelfSignIn {
 };
 
 // Prints `address` and opens it: a Chromium application window when Chromium
-// is installed, else the desktop's browser.
+// can run (shelf/browser_window_surface.h), else the desktop's browser.
 void ShowPageInBrowser(const std::string& address);
 
 }  // namespace shelf

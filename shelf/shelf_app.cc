@@ -140,6 +140,7 @@ bool ShelfApp::StartCommandServer() {
   options.commands = deps_.commands;
   options.resources = deps_.resources;
   options.ports = cmdserver::AutoChangePortPolicy(cmdserver::FirstServerPort());
+  options.rules.access_key = deps_.access_key;
   server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
 
   std::string book_folder = common::BookFolder();
@@ -159,7 +160,9 @@ bool ShelfApp::StartCommandServer() {
 
 bool ShelfApp::SelfTestPassed() const {
   std::string address = "http://127.0.0.1:" + std::to_string(server_->port());
-  return LowerAscii(common::HttpFetchText(address, "do=onTest")) == "ok";
+  std::string body = "do=onTest";
+  if (deps_.access_key) body += "&vkey=" + deps_.access_key->secret();
+  return LowerAscii(common::HttpFetchText(address, body)) == "ok";
 }
 
 void ShelfApp::ShowServerUnreachable() {
@@ -302,7 +305,7 @@ void ShelfApp::StartTokenRefresh() {
 
 void ShelfApp::RunTokenRefresh() {
   if (!deps_.sign_in) return;
-  ShelfWindow* window = deps_.window;
+  MainWindow* window = deps_.window;
   uint32_t main_thread = deps_.loop->thread_id();
   deps_.sign_in->StartTokenRefresh(
       user_, Context(), [window] { return window->MovieReady(); },

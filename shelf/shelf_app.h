@@ -38,7 +38,7 @@ inline constexpr uint32_t kSendInfoDocumentMessage = 3027;
 struct ShelfDependencies {
   platform::MessageLoop* loop = nullptr;  // required
   platform::Prompter* prompter = nullptr;  // required
-  ShelfWindow* window = nullptr;           // required
+  MainWindow* window = nullptr;           // required
   // Opens a web page in the desktop's browser.
   std::function<bool(std::string_view)> open_address;
   // Optional services; without one, its step does nothing (see shelf_app.cc).
@@ -55,9 +55,12 @@ struct ShelfDependencies {
   // What the command table keeps, started with the command server and
   // stopped after it; may be null.
   ShelfState* state = nullptr;
+  // The per-run secret every request to the command server must carry
+  // (cmdserver/access_key.h); null: none. The self-test carries it too.
+  const cmdserver::AccessKey* access_key = nullptr;
 };
 
-class ShelfApp {
+class ShelfApp : public ShelfWindowHost {
  public:
   inline static constexpr char kStartupDocumentDeclaration[] =
       "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
@@ -68,7 +71,7 @@ class ShelfApp {
   ShelfApp(std::string program_path, std::vector<std::string> arguments,
            ShelfDependencies dependencies);
   // Releases the instance block, then runs a staged update if one was offered.
-  ~ShelfApp();
+  ~ShelfApp() override;
   ShelfApp(const ShelfApp&) = delete;
   ShelfApp& operator=(const ShelfApp&) = delete;
 
@@ -85,33 +88,33 @@ class ShelfApp {
   // What the shelf window calls, on the main thread. When the window has
   // started: the token refresh (once per run, only after a local sign-in and
   // not in read-only mode) and the usage report (once per run).
-  void StartTokenRefresh();
-  void StartUsageReport();
+  void StartTokenRefresh() override;
+  void StartUsageReport() override;
   // The change of user the movie or the reader asks for: the sign-in dialog;
   // another user who signs in replaces the user, the information document,
   // the token in the instance block and the last-user file.
-  void ChangeUser();
+  void ChangeUser() override;
   // The window closes through its own exit command: records the user in the
   // last-user file (not in read-only mode, not while nobody is signed in).
-  void SaveLastUser();
+  void SaveLastUser() override;
 
   // What the shelf window reads.
   bool first_instance() const { return guard_ && guard_->first_instance(); }
-  int port() const { return server_ ? server_->port() : -1; }
-  const std::string& install_directory() const { return install_directory_; }
-  const std::string& startup_info_document() const { return startup_info_document_; }
-  const std::string& legacy_book_list() const { return legacy_book_list_; }
-  const ShelfUser& user() const { return user_; }
-  const std::string& store_web_address() const { return store_web_address_; }
+  int port() const override { return server_ ? server_->port() : -1; }
+  const std::string& install_directory() const override { return install_directory_; }
+  const std::string& startup_info_document() const override { return startup_info_document_; }
+  const std::string& legacy_book_list() const override { return legacy_book_list_; }
+  const ShelfUser& user() const override { return user_; }
+  const std::string& store_web_address() const override { return store_web_address_; }
   const std::string& version() const { return version_; }
-  int sign_in_state() const { return sign_in_state_; }
-  bool old_version_found() const { return old_version_found_; }
-  bool first_run() const { return first_run_; }
-  bool updater_busy() const { return updater_busy_; }
-  bool read_only_mode() const { return read_only_mode_; }
-  bool quiet_start() const { return quiet_start_; }
-  bool run_updater_on_exit() const { return run_updater_on_exit_; }
-  void set_run_updater_on_exit(bool run) { run_updater_on_exit_ = run; }
+  int sign_in_state() const override { return sign_in_state_; }
+  bool old_version_found() const override { return old_version_found_; }
+  bool first_run() const override { return first_run_; }
+  bool updater_busy() const override { return updater_busy_; }
+  bool read_only_mode() const override { return read_only_mode_; }
+  bool quiet_start() const override { return quiet_start_; }
+  bool run_updater_on_exit() const override { return run_updater_on_exit_; }
+  void set_run_updater_on_exit(bool run) override { run_updater_on_exit_ = run; }
 
  private:
   void Dispatch(const platform::ThreadMessage& message);

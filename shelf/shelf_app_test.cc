@@ -27,7 +27,7 @@ using platform::testing::WriteTestFile;
 
 constexpr uint32_t kSentinel = 2025;  // a window message that ends a test's loop level
 
-class FakeWindow : public ShelfWindow {
+class FakeWindow : public MainWindow {
  public:
   explicit FakeWindow(platform::MessageLoop* loop) : loop_(loop) {}
   void Run(ShelfApp& app) override {

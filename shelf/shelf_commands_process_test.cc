@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "accounts/testing/remembered_member.h"
+#include "cmdserver/access_key.h"
 #include "cmdserver/test_client.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
@@ -172,7 +173,12 @@ class ShelfCommandsTest : public ::testing::Test {
     if (!params.empty()) target += "&uid=tester";
     return cmdserver::testing::Exchange(static_cast<uint16_t>(port_),
                                         cmdserver::testing::GetRequest(
-                                            static_cast<uint16_t>(port_), target));
+                                            static_cast<uint16_t>(port_), target, KeyHeader()));
+  }
+  // The running shelf's secret, from its key file, as a request header.
+  static std::string KeyHeader() {
+    return "X-Vellum-Key: " +
+           platform::ReadWholeFile(cmdserver::AccessKeyFilePath("VelShelf")).value_or("") + "\r\n";
   }
   static std::string Body(const std::string& answer) {
     return std::string(cmdserver::testing::BodyOf(answer));
@@ -304,6 +310,21 @@ TEST_F(ShelfCommandsTest, ShelvesAndSearchesAnswerTheirPages) {
                       {"page", "x"}, {"pageSize", "2"}})));
   ExpectGolden("spine_page1.txt", Get({{"do", "spine"}, {"cata", "c-novels"},
                                        {"language", "cn"}, {"pageSize", "2"}}));
+}
+
+TEST_F(ShelfCommandsTest, AnotherLocalUserWithoutTheSecretGetsNothing) {
+  const uint16_t port = static_cast<uint16_t>(port_);
+  for (const char* target : {"/?do=spine&uid=tester&cata=velRecent", "/?do=onTest",
+                             "/?do=spineDelete&uid=tester&items=bk-alpha&cataId=velRecycle",
+                             "/0/Data/Profile.ini", "/0/VellumFiles/BookFiles/bk-alpha.Vellum"}) {
+    std::string answer =
+        cmdserver::testing::Exchange(port, cmdserver::testing::GetRequest(port, target));
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.0 403 Forbidden") << target;
+  }
+  EXPECT_EQ(Body(Get({{"do", "onTest"}})), "OK");
+  struct stat info {};
+  ASSERT_EQ(stat(cmdserver::AccessKeyFilePath("VelShelf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(ShelfCommandsTest, ImagesAnswerTheCoverOrTheDefault) {
@@ -481,7 +502,8 @@ TEST_F(ShelfCommandsTest, DownloadsGoThroughTheStore) {
       static_cast<uint16_t>(port_),
       cmdserver::testing::GetRequest(static_cast<uint16_t>(port_),
                                      "/?do=downloadFiles&uid=tester%232&url=" +
-                                         common::UrlEncodeForm(address)));
+                                         common::UrlEncodeForm(address),
+                                     KeyHeader()));
   ExpectGolden("true.txt", answer);
   ASSERT_TRUE(PollFor([&] {
     return platform::ReadWholeFile(list_file).value_or("").find("<UID>tester#2</UID>") !=

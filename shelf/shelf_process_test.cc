@@ -9,6 +9,7 @@
 
 #include "accounts/last_user_file.h"
 #include "accounts/testing/remembered_member.h"
+#include "cmdserver/access_key.h"
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
 #include "common/settings.h"
@@ -93,7 +94,12 @@ TEST_F(ShelfProcessTest, ServesUntilALaterStartSaysExit) {
   auto shelf = StartShelf({});
   int port = AnnouncedPort(*shelf);
   ASSERT_GT(port, 0);
+  const std::string key = platform::ReadWholeFile(cmdserver::AccessKeyFilePath("VelShelf")).value_or("");
   EXPECT_EQ(common::HttpFetchText("http://127.0.0.1:" + std::to_string(port) + "/?do=onTest"),
+            "")
+      << "a client without the secret gets nothing";
+  EXPECT_EQ(common::HttpFetchText("http://127.0.0.1:" + std::to_string(port) +
+                                  "/?do=onTest&vkey=" + key),
             "OK");
   EXPECT_TRUE(platform::SingleInstanceBlock::Exists(common::kShelfBlockName));
 
@@ -102,7 +108,8 @@ TEST_F(ShelfProcessTest, ServesUntilALaterStartSaysExit) {
   EXPECT_EQ(later->ReadRest(ProcessStream::kOutput, kEndMs), "");
   EXPECT_EQ(ExitCode(*shelf), 0);
   EXPECT_FALSE(platform::SingleInstanceBlock::Exists(common::kShelfBlockName));
-  EXPECT_EQ(common::HttpFetchText("http://127.0.0.1:" + std::to_string(port) + "/?do=onTest"),
+  EXPECT_EQ(common::HttpFetchText("http://127.0.0.1:" + std::to_string(port) +
+                                  "/?do=onTest&vkey=" + key),
             "")
       << "the server stopped with the shelf";
   auto last = accounts::ReadLastUser();

@@ -105,9 +105,38 @@ class DownloadRequester {
   virtual void RequestDownload(std::string address, std::string uid) = 0;
 };
 
-class ShelfWindow {
+// What the shelf window reads from and asks of the running shelf; ShelfApp
+// is one. Every call comes from the main thread.
+class ShelfWindowHost {
  public:
-  virtual ~ShelfWindow() = default;
+  virtual ~ShelfWindowHost() = default;
+  virtual int port() const = 0;
+  // Ends with the separator.
+  virtual const std::string& install_directory() const = 0;
+  // The information document for the page, in the system code page.
+  virtual const std::string& startup_info_document() const = 0;
+  virtual const std::string& legacy_book_list() const = 0;
+  virtual const ShelfUser& user() const = 0;
+  virtual const std::string& store_web_address() const = 0;
+  virtual int sign_in_state() const = 0;
+  virtual bool old_version_found() const = 0;
+  virtual bool first_run() const = 0;
+  virtual bool updater_busy() const = 0;
+  virtual bool read_only_mode() const = 0;
+  virtual bool quiet_start() const = 0;
+  virtual bool run_updater_on_exit() const = 0;
+  virtual void set_run_updater_on_exit(bool run) = 0;
+  virtual void StartTokenRefresh() = 0;
+  virtual void StartUsageReport() = 0;
+  virtual void ChangeUser() = 0;
+  virtual void SaveLastUser() = 0;
+};
+
+// The program's main window: ShelfWindow (the shelf page in a browser window),
+// ConsoleShelfWindow (a terminal), or a test's.
+class MainWindow {
+ public:
+  virtual ~MainWindow() = default;
   // Shows the shelf and runs it modally until it is closed or the program
   // is told to quit.
   virtual void Run(ShelfApp& app) = 0;

@@ -23,7 +23,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class TestWindow : public ShelfWindow {
+class TestWindow : public MainWindow {
  public:
   explicit TestWindow(platform::MessageLoop* loop) : loop_(loop) {}
   void Run(ShelfApp& app) override {
@@ -81,7 +81,7 @@ class ShelfSignInTest : public accounts::testing::AccountTest {
     return store.CurrentMember()->token;
   }
   std::unique_ptr<ShelfApp> MakeApp(std::vector<std::string> arguments,
-                                    ShelfWindow* window = nullptr) {
+                                    MainWindow* window = nullptr) {
     ShelfDependencies d;
     d.loop = loop_.get();
     d.prompter = &prompter_;

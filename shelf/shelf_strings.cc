@@ -13,6 +13,18 @@ struct Entry {
 };
 
 constexpr Entry kTable[] = {
+    {kDownloadsFinished,
+     "%d book(s), including %s, finished downloading. Do you want to check on shelf?",
+     "您有%d本书（%s）已经下载完成，是否现在去书架察看？"},
+    {kUpdateReady, "A new version of Vellum is ready. Click here to install it.",
+     "新版本的Vellum已经准备好，点击这里安装。"},
+    {kUpdateTitle, "Vellum update", "Vellum 更新"},
+    {kDownloadsAdded,
+     "%d book(s), including %s, begin to downoad in Download Center. \r\n"
+     "Do you want to open Download Center?",
+     "已经有%d本书（%s）添加到下载列表，\r\n是否现在去下载管理器察看？"},
+    {kProgramMissing, "Vellum cannot open this book: %s is not installed.",
+     "无法打开这本书：没有安装%s。"},
     {kAppDisplayName, "Vellum 10", "Vellum 10"},
     {kDownloadFailed,
      "Because of network error, Vellum Carrier can't download file for following URL:\r\n %s. ",
@@ -39,6 +51,31 @@ std::string ShelfString(ShelfStringId id, platform::UserLanguage language) {
     return entry.english;
   }
   return std::string();
+}
+
+std::string FormatShelfString(const std::string& format, int number, const std::string& text) {
+  std::string out;
+  bool number_used = false;
+  bool text_used = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      char kind = format[i + 1];
+      if (kind == 'd' && !number_used) {
+        out += std::to_string(number);
+        number_used = true;
+        ++i;
+        continue;
+      }
+      if (kind == 's' && !text_used) {
+        out += text;
+        text_used = true;
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return out;
 }
 
 }  // namespace shelf

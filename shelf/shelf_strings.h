@@ -11,11 +11,22 @@
 namespace shelf {
 
 enum ShelfStringId {
+  kDownloadsFinished = 62004,  // finished downloads notice ("%d", "%s": count, names)
+  kUpdateReady = 62008,        // an update waits: the offer's text
   kAppDisplayName = 62010,   // caption of every message box
+  kUpdateTitle = 62011,        // an update waits: the offer's title
+  kDownloadsAdded = 62012,     // new downloads notice ("%d", "%s": count, names)
   kDownloadFailed = 62013,   // a download request added nothing ("%s": the address)
   kOldVersionFound = 62014,  // an earlier program's library was found
   kServerUnreachable = 62015,  // the command server failed to start or to answer
+  // Texts of this build: a program the shelf starts is not installed ("%s":
+  // its file).
+  kProgramMissing = 62101,
 };
+
+// `format` (a text of the table) with its "%d" and "%s" filled in order; a
+// value never acts as a format of its own.
+std::string FormatShelfString(const std::string& format, int number, const std::string& text);
 
 // The text in the system code page.
 std::string ShelfString(ShelfStringId id,

@@ -16,6 +16,8 @@
 
 #include "accounts/member_store.h"
 #include "accounts/shelf_account.h"
+#include "cmdserver/access_key.h"
+#include "cmdserver/channel_service.h"
 #include "cmdserver/local_command_server.h"
 #include "common/app_paths.h"
 #include "shelf/page_sign_in.h"
@@ -30,19 +32,27 @@ int main(int argc, char** argv) {
   }
 
   accounts::SignInPageService pages;
-  shelf::SignInCommands commands(&pages, nullptr);
+  shelf::SignInCommands sign_in_commands(&pages, nullptr);
+  // As in VelShelf: every request carries the run's secret, which the page
+  // gets for its launch code through the page channel.
+  cmdserver::AccessKey key;
+  cmdserver::ChannelService commands(&key, &sign_in_commands, "en");
   cmdserver::LocalCommandServer::Options options;
   options.commands = &commands;
   options.ports = cmdserver::AutoChangePortPolicy(18179);
+  options.rules.access_key = &key;
   cmdserver::LocalCommandServer server(std::move(options));
   if (!server.Start(common::BookFolder())) {
     std::fprintf(stderr, "sign_in_page_host: the command server did not start\n");
     return 1;
   }
-  shelf::PageSignIn sign_in(&pages, [](const std::string& address) {
-    std::printf("page %s\n", address.c_str());
-    std::fflush(stdout);
-  });
+  shelf::PageSignIn sign_in(
+      &pages,
+      [](const std::string& address) {
+        std::printf("page %s\n", address.c_str());
+        std::fflush(stdout);
+      },
+      nullptr, nullptr, &commands);
   shelf::SignInContext context;
   context.port = server.port();
   context.version = "10.0.0.1";

@@ -3,20 +3,13 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-
 namespace tools {
 
 uint32_t Crc32(std::string_view bytes, uint32_t crc) {
-  // zlib's CRC-32 is the same code (and the same continuation convention)
+  // zlib's CRC-32 is the same code, with the same way of continuing a run,
   // computed several bytes at a time.
-  uLong value = crc;
-  while (!bytes.empty()) {
-    size_t n = std::min<size_t>(bytes.size(), 1u << 30);
-    value = crc32_z(value, reinterpret_cast<const Bytef*>(bytes.data()), n);
-    bytes.remove_prefix(n);
-  }
-  return static_cast<uint32_t>(value);
+  return static_cast<uint32_t>(
+      crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace tools

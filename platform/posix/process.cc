@@ -59,8 +59,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // Spawns `argv`; the child's stdin, stdout and stderr come from / go to
 // `in_fd`, `out_fd` and `err_fd` when those are not -1. Returns the child's
 // id, or -1 with errno set.
+// `control_read_fd` and `control_write_fd`, when not -1, become the child's
+// descriptors 3 and 4.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            int in_fd, int out_fd, int err_fd) {
+            int in_fd, int out_fd, int err_fd, int control_read_fd = -1,
+            int control_write_fd = -1) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = MergedEnvironment(environment);
   std::vector<char*> arg_pointers = Pointers(args);
@@ -71,6 +74,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   if (in_fd >= 0) posix_spawn_file_actions_adddup2(&actions, in_fd, STDIN_FILENO);
   if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
   if (err_fd >= 0) posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+  if (control_read_fd >= 0) posix_spawn_file_actions_adddup2(&actions, control_read_fd, 3);
+  if (control_write_fd >= 0) posix_spawn_file_actions_adddup2(&actions, control_write_fd, 4);
 
   // The child starts with default signal handling and nothing blocked,
   // whatever this process has set up for itself.
@@ -123,27 +128,45 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv,
   int in[2] = {-1, -1};
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
+  int to_child[2] = {-1, -1};
+  int from_child[2] = {-1, -1};
   auto close_all = [&] {
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], to_child[0], to_child[1],
+                   from_child[0], from_child[1]})
       if (fd >= 0) close(fd);
+  };
+  // The control pipes are moved above descriptor 4 first, so that a dup2
+  // onto 3 or 4 never meets itself (which would keep close-on-exec set).
+  auto above_four = [](int fds[2]) {
+    for (int i = 0; i < 2; ++i) {
+      int moved = fcntl(fds[i], F_DUPFD_CLOEXEC, 10);
+      if (moved < 0) return false;
+      close(fds[i]);
+      fds[i] = moved;
+    }
+    return true;
   };
   if ((options.pipe_input && pipe2(in, O_CLOEXEC) != 0) ||
       (options.capture_output && pipe2(out, O_CLOEXEC) != 0) ||
-      (options.capture_errors && pipe2(err, O_CLOEXEC) != 0)) {
+      (options.capture_errors && pipe2(err, O_CLOEXEC) != 0) ||
+      (options.control_pipes && (pipe2(to_child, O_CLOEXEC) != 0 || !above_four(to_child) ||
+                                 pipe2(from_child, O_CLOEXEC) != 0 || !above_four(from_child)))) {
     SetError(error, argv);
     close_all();
     return nullptr;
   }
-  pid_t pid = Spawn(argv, options.environment, in[0], out[1], err[1]);
+  pid_t pid = Spawn(argv, options.environment, in[0], out[1], err[1], to_child[0], from_child[1]);
   if (pid < 0) {
     SetError(error, argv);
     close_all();
     return nullptr;
   }
-  if (in[0] >= 0) close(in[0]);
-  if (out[1] >= 0) close(out[1]);
-  if (err[1] >= 0) close(err[1]);
-  return std::unique_ptr<Process>(new Process(pid, in[1], out[0], err[0]));
+  for (int fd : {in[0], out[1], err[1], to_child[0], from_child[1]})
+    if (fd >= 0) close(fd);
+  auto process = std::unique_ptr<Process>(new Process(pid, in[1], out[0], err[0]));
+  process->control_write_fd_ = to_child[1];
+  process->control_.fd = from_child[0];
+  return process;
 }
 
 Process::Process(int id, int input_fd, int output_fd, int errors_fd)
@@ -154,6 +177,8 @@ Process::Process(int id, int input_fd, int output_fd, int errors_fd)
 
 Process::~Process() {
   CloseInput();
+  if (control_write_fd_ >= 0) close(control_write_fd_);
+  if (control_.fd >= 0) close(control_.fd);
   if (output_.fd >= 0) close(output_.fd);
   if (errors_.fd >= 0) close(errors_.fd);
   if (!reaped_) ReapInBackground(id_);
@@ -224,10 +249,28 @@ bool Process::Fill(Pipe& pipe, int timeout_ms) {
 }
 
 std::optional<std::string> Process::ReadLine(ProcessStream stream, int timeout_ms) {
-  Pipe& pipe = PipeFor(stream);
+  return ReadDelimited(PipeFor(stream), '\n', timeout_ms);
+}
+
+std::optional<std::string> Process::ReadControl(char delimiter, int timeout_ms) {
+  return ReadDelimited(control_, delimiter, timeout_ms);
+}
+
+bool Process::WriteControl(std::string_view bytes) {
+  if (control_write_fd_ < 0) return false;
+  while (!bytes.empty()) {
+    ssize_t n = write(control_write_fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::optional<std::string> Process::ReadDelimited(Pipe& pipe, char delimiter, int timeout_ms) {
   auto deadline = DeadlineAfter(timeout_ms);
   for (;;) {
-    size_t end = pipe.pending.find('\n');
+    size_t end = pipe.pending.find(delimiter);
     if (end != std::string::npos) {
       std::string line = pipe.pending.substr(0, end);
       pipe.pending.erase(0, end + 1);

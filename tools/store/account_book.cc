@@ -97,4 +97,14 @@ std::vector<std::string> AccountBook::UsageReports() const {
   return usage_;
 }
 
+void AccountBook::AddClientMessage(const std::string& text, const std::string& url) {
+  std::lock_guard<std::mutex> lock(mu_);
+  client_messages_.emplace_back(text, url);
+}
+
+std::vector<std::pair<std::string, std::string>> AccountBook::ClientMessages() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return client_messages_;
+}
+
 }  // namespace store

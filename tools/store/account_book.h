@@ -47,6 +47,9 @@ class AccountBook {
   std::string fault() const;
 
   void AddUsageReport(const std::string& body);
+  // The store's messages to its members' shelves: a text and an address.
+  void AddClientMessage(const std::string& text, const std::string& url);
+  std::vector<std::pair<std::string, std::string>> ClientMessages() const;
   std::vector<std::string> UsageReports() const;
 
  private:
@@ -57,6 +60,7 @@ class AccountBook {
   std::map<std::string, std::string> tokens_;    // token -> uid, guarded by mu_
   std::string fault_;                            // guarded by mu_
   std::vector<std::string> usage_;               // guarded by mu_
+  std::vector<std::pair<std::string, std::string>> client_messages_;  // guarded by mu_
   unsigned long long serial_ = 0;                // guarded by mu_
 };
 

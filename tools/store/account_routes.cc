@@ -153,6 +153,25 @@ void AddAccountRoutes(httplib::Server& server, StoreState& state, AccountBook& a
                 res.set_content("OK", "text/plain");
               });
 
+  // The store's messages for a signed-in member's shelf.
+  server.Get("/login/ClientMsg.aspx", [&state, &accounts](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    state.Log("GET " + req.path);
+    std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>";
+    if (accounts.ByToken(Param(req, "token"))) {
+      for (const auto& [text, url] : accounts.ClientMessages()) {
+        body += "<msgitem><msgtext>" + EscapeXml(text) + "</msgtext><url>" + EscapeXml(url) +
+                "</url></msgitem>";
+      }
+    }
+    res.set_content(body + "</root>", "text/xml");
+  });
+  server.Get("/control/client-message",
+             [&accounts](const httplib::Request& req, httplib::Response& res) {
+               accounts.AddClientMessage(Param(req, "text"), Param(req, "url"));
+               res.set_content("OK", "text/plain");
+             });
+
   server.Get("/control/member", [&accounts](const httplib::Request& req, httplib::Response& res) {
     StoreMember m;
     m.uid = Param(req, "uid");

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The sign-in page: sends its element events to the program and carries out
 // the calls the program answers with (see PROTOCOL.md).
-"use strict";
+import { openChannel } from "/0/ui/channel/channel.js";
 
 const query = new URLSearchParams(location.search);
 const session = query.get("session") || "";
-// Any further parameters of the page's address (such as the server's access
-// token) go with every request.
+// Any further parameters of the page's address go with every request; the
+// launch code is the channel's (it gives the page the server's access key).
 const extra = {};
-for (const [name, value] of query) if (name !== "session") extra[name] = value;
+for (const [name, value] of query) if (name !== "session" && name !== "launch") extra[name] = value;
+let channel = null;
 
 const $ = (id) => document.getElementById(id);
 const STAND_IN = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
@@ -34,9 +35,12 @@ function applyLabels() {
 }
 
 function post(body, keepalive) {
-  const form = new URLSearchParams(Object.assign({}, extra, body, { session }));
-  if (keepalive) return navigator.sendBeacon("/", form);
-  return fetch("/", { method: "POST", body: form, cache: "no-store" });
+  const params = Object.assign({}, extra, body, { session });
+  if (keepalive) {
+    // A beacon carries no header of ours: the key goes in its body.
+    return navigator.sendBeacon("/", new URLSearchParams({ ...params, vkey: channel.key }));
+  }
+  return channel.request(params, { method: "POST" });
 }
 
 function fields() {
@@ -196,4 +200,11 @@ function wire() {
 
 applyLabels();
 wire();
-send("page", "hello").then(poll);
+try {
+  channel = await openChannel({ window: "signin", poll: false });
+  send("page", "hello").then(poll);
+} catch (e) {
+  ended = true;
+  $("EndedText").textContent = text("stale");
+  showOnly("Ended");
+}

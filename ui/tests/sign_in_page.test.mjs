@@ -5,11 +5,10 @@
 // through the page and checks the result and the member file written.
 //
 // Run by ctest with VELLUM_BUILD_DIR set; needs `npm ci` (scripts/setup).
-import { spawn } from "node:child_process";
 import { cpSync, mkdtempSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
+import { children, start } from "./harness.mjs";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 
@@ -23,36 +22,6 @@ try {
 } catch (e) {
   console.error("playwright-core is missing: run scripts/setup (npm ci)");
   process.exit(1);
-}
-
-const children = [];
-
-// Starts a program and resolves with it once a line matching `pattern` came.
-function start(program, args, env, pattern) {
-  const child = spawn(program, args,
-    { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
-  children.push(child);
-  const lines = createInterface({ input: child.stdout });
-  const waiters = [];
-  const seen = [];
-  lines.on("line", (line) => {
-    seen.push(line);
-    for (const w of waiters.splice(0)) w();
-  });
-  child.next = (re, ms = 60000) =>
-    new Promise((resolve, reject) => {
-      const timer = setTimeout(
-        () => reject(new Error(`no line like ${re} from ${program}: ${seen.join(" | ")}`)), ms);
-      const look = () => {
-        const i = seen.findIndex((l) => re.test(l));
-        if (i >= 0) {
-          clearTimeout(timer);
-          resolve(seen.splice(0, i + 1).pop());
-        } else waiters.push(look);
-      };
-      look();
-    });
-  return child.next(pattern).then((line) => ({ child, line }));
 }
 
 function parseResult(line) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "accounts/json_text.h"
+#include "common/json_text.h"
 
 #include <cstdio>
 
-namespace accounts {
+namespace common {
 namespace {
 
 // Length of the valid UTF-8 sequence starting at `s[i]`, 0 when invalid.
@@ -56,4 +56,24 @@ std::string JsonString(std::string_view text) {
   return out;
 }
 
-}  // namespace accounts
+JsonObject& JsonObject::Raw(std::string_view name, std::string_view json) {
+  if (!members_.empty()) members_ += ',';
+  members_ += JsonString(name);
+  members_ += ':';
+  members_ += json;
+  return *this;
+}
+
+JsonObject& JsonObject::Text(std::string_view name, std::string_view value) {
+  return Raw(name, JsonString(value));
+}
+
+JsonObject& JsonObject::Number(std::string_view name, int64_t value) {
+  return Raw(name, std::to_string(value));
+}
+
+JsonObject& JsonObject::Bool(std::string_view name, bool value) {
+  return Raw(name, value ? "true" : "false");
+}
+
+}  // namespace common

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// What the shelf page's browser test and its benchmark share: starting the
+// programs, Debian's Chromium, and a VelShelf signed in through its sign-in
+// page with the shelf page open.
+import { spawn } from "node:child_process";
+import { cpSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { createRequire } from "node:module";
+
+export const children = [];
+
+// Starts a program and resolves with it once a line matching `pattern` came;
+// child.next(pattern) waits for a later line.
+export function start(program, args, env, pattern) {
+  const child = spawn(program, args,
+    { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
+  children.push(child);
+  const lines = createInterface({ input: child.stdout });
+  const waiters = [];
+  const seen = [];
+  lines.on("line", (line) => {
+    seen.push(line);
+    for (const w of waiters.splice(0)) w();
+  });
+  child.next = (re, ms = 120000) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(
+        () => reject(new Error(`no line like ${re} from ${program}: ${seen.join(" | ")}`)), ms);
+      const look = () => {
+        const i = seen.findIndex((l) => re.test(l));
+        if (i >= 0) {
+          clearTimeout(timer);
+          resolve(seen.splice(0, i + 1).pop());
+        } else waiters.push(look);
+      };
+      look();
+    });
+  return child.next(pattern).then((line) => ({ child, line }));
+}
+
+export function stopChildren() {
+  for (const child of children) {
+    child.stdin.end();
+    if (child.exitCode === null) child.kill();
+  }
+}
+
+export async function launchChromium(source, dataFolder) {
+  const require = createRequire(join(source, "package.json"));
+  const { chromium } = require("playwright-core");
+  return chromium.launchPersistentContext(dataFolder, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
+
+// The store's test server on a free port, serving `root`.
+export async function startStore(bin, root, extraArgs = []) {
+  const { line } = await start(join(bin, "vellum-store"),
+    ["--root", root, "--port", "0", "--until-input-ends", ...extraArgs], {}, /^port /);
+  return `http://127.0.0.1:${line.split(" ")[1]}`;
+}
+
+// An installation below `home`: the pages and the store's addresses.
+export function prepareHome(bin, home, store) {
+  cpSync(join(bin, "ui"), join(home, "ui"), { recursive: true });
+  mkdirSync(join(home, "Data"), { recursive: true });
+  writeFileSync(join(home, "Data", "Profile.ini"),
+    `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
+}
+
+// Starts VelShelf in `home` with `args`, signs "reader" in through the
+// sign-in page and resolves with {shelf, address} of the shelf page.
+export async function signedInShelf(browser, bin, home, { args = [], locale = "en_US.UTF-8", port }) {
+  const { child: shelf, line } = await start(join(bin, "VelShelf"), args,
+    { VELLUM_HOME: home, LANG: locale, LC_ALL: "", LC_MESSAGES: "", PATH: "/nonexistent",
+      VELLUM_FIRST_PORT: String(port) },
+    /^Sign in at /);
+  const signIn = await browser.newPage();
+  signIn.setDefaultTimeout(120000);
+  await signIn.goto(line.slice("Sign in at ".length));
+  await signIn.waitForSelector("body[data-ready]");
+  await signIn.fill("#UserName", "reader");
+  await signIn.fill("#strPassword", "vellum");
+  await signIn.click("#SignIn");
+  const shelfLine = await shelf.next(/\/0\/ui\/shelf\/shelf\.html\?launch=/);
+  await signIn.close();
+  const address = shelfLine.match(/https?:\/\/\S+\/0\/ui\/shelf\/shelf\.html\?launch=\S+/)[0];
+  return { shelf, address };
+}
