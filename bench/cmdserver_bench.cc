@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/wrk_run.h"
 #include "cmdserver/command_handler.h"
 #include "cmdserver/http_server.h"
 #include "cmdserver/response_layout.h"
@@ -34,6 +35,9 @@
 #include "platform/threads.h"
 
 namespace {
+
+using bench::RunWrk;
+using bench::WrkResult;
 
 constexpr int kConnections = 16;
 constexpr int kThreadCheckConnections = 10000;
@@ -81,54 +85,6 @@ int CivetHandler(mg_connection* conn, void*) {
   return 200;
 }
 
-struct WrkResult {
-  double requests_per_second = 0;
-  double p99_ms = 0;
-  long requests = 0;
-  std::string problems;  // socket errors or non-2xx answers, as wrk printed them
-};
-
-double ToMilliseconds(const std::string& value) {
-  double number = std::atof(value.c_str());
-  if (value.ends_with("us")) return number / 1000;
-  if (value.ends_with("ms")) return number;
-  if (value.ends_with("s")) return number * 1000;
-  return number;
-}
-
-WrkResult RunWrk(uint16_t port, const std::string& target, int seconds,
-                 const std::filesystem::path& scratch) {
-  std::filesystem::path out = scratch / "wrk.txt";
-  std::string command = "wrk -t2 -c" + std::to_string(kConnections) + " -d" +
-                        std::to_string(seconds) +
-                        "s --latency -H 'Connection: close' 'http://127.0.0.1:" +
-                        std::to_string(port) + target + "' > '" + out.string() + "' 2>&1";
-  WrkResult result;
-  if (std::system(command.c_str()) != 0) {
-    result.problems = "wrk failed";
-    return result;
-  }
-  std::ifstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string first;
-    words >> first;
-    if (first == "Requests/sec:") {
-      words >> result.requests_per_second;
-    } else if (first == "99%") {
-      std::string value;
-      words >> value;
-      result.p99_ms = ToMilliseconds(value);
-    } else if (line.find(" requests in ") != std::string::npos) {
-      result.requests = std::atol(first.c_str());
-    } else if (first == "Socket" || first == "Non-2xx") {
-      result.problems += line + "; ";
-    }
-  }
-  return result;
-}
-
 void PrintMachine() {
   std::ifstream cpuinfo("/proc/cpuinfo");
   std::string line, model = "unknown cpu";
@@ -165,8 +121,8 @@ void Compare(const char* name, const std::string& target, uint16_t ours, uint16_
              int seconds, int rounds, const std::filesystem::path& scratch) {
   WrkResult best_ours, best_civet;
   for (int round = 0; round < rounds; ++round) {
-    WrkResult a = RunWrk(ours, target, seconds, scratch);
-    WrkResult b = RunWrk(civet, target, seconds, scratch);
+    WrkResult a = RunWrk(ours, target, kConnections, seconds, scratch);
+    WrkResult b = RunWrk(civet, target, kConnections, seconds, scratch);
     if (a.requests_per_second > best_ours.requests_per_second) best_ours = a;
     if (b.requests_per_second > best_civet.requests_per_second) best_civet = b;
   }

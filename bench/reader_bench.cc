@@ -27,11 +27,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/wrk_run.h"
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "reader/reader_service.h"
@@ -43,54 +43,6 @@ namespace fs = std::filesystem;
 
 constexpr char kBookId[] = "BENCH-1";
 constexpr size_t kLargeBytes = 50u << 20;
-
-struct WrkResult {
-  double requests_per_second = 0;
-  double p99_ms = 0;
-  long requests = 0;
-  std::string problems;
-};
-
-double ToMilliseconds(const std::string& value) {
-  double number = std::atof(value.c_str());
-  if (value.ends_with("us")) return number / 1000;
-  if (value.ends_with("ms")) return number;
-  if (value.ends_with("s")) return number * 1000;
-  return number;
-}
-
-WrkResult RunWrk(uint16_t port, const std::string& target, int connections, int seconds,
-                 const fs::path& scratch) {
-  fs::path out = scratch / "wrk.txt";
-  std::string command = "wrk -t2 -c" + std::to_string(connections) + " -d" +
-                        std::to_string(seconds) +
-                        "s --latency -H 'Connection: close' 'http://127.0.0.1:" +
-                        std::to_string(port) + target + "' > '" + out.string() + "' 2>&1";
-  WrkResult result;
-  if (std::system(command.c_str()) != 0) {
-    result.problems = "wrk failed";
-    return result;
-  }
-  std::ifstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string first;
-    words >> first;
-    if (first == "Requests/sec:") {
-      words >> result.requests_per_second;
-    } else if (first == "99%") {
-      std::string value;
-      words >> value;
-      result.p99_ms = ToMilliseconds(value);
-    } else if (line.find(" requests in ") != std::string::npos) {
-      result.requests = std::atol(first.c_str());
-    } else if (first == "Socket" || first == "Non-2xx") {
-      result.problems += line + "; ";
-    }
-  }
-  return result;
-}
 
 long ResidentKb() {
   std::ifstream status("/proc/self/status");
@@ -122,9 +74,14 @@ long PeakGrowthKb(Work work) {
 void Compare(const char* name, const std::string& ours_target, uint16_t ours,
              const std::string& civet_target, uint16_t civet, int connections, int seconds,
              const fs::path& scratch) {
-  WrkResult a, b;
-  long a_kb = PeakGrowthKb([&] { a = RunWrk(ours, ours_target, connections, seconds, scratch); });
-  long b_kb = PeakGrowthKb([&] { b = RunWrk(civet, civet_target, connections, seconds, scratch); });
+  bench::WrkResult a, b;
+  // A 50 MB answer takes seconds on a busy machine: it counts, it is no time-out.
+  constexpr int kTimeoutSeconds = 30;
+  long a_kb = PeakGrowthKb(
+      [&] { a = bench::RunWrk(ours, ours_target, connections, seconds, scratch, kTimeoutSeconds); });
+  long b_kb = PeakGrowthKb([&] {
+    b = bench::RunWrk(civet, civet_target, connections, seconds, scratch, kTimeoutSeconds);
+  });
   std::printf("%-6s reader   %9.0f req/s  p99 %8.2f ms  memory +%ld KB  (%ld requests) %s\n", name,
               a.requests_per_second, a.p99_ms, a_kb, a.requests, a.problems.c_str());
   std::printf("%-6s civetweb %9.0f req/s  p99 %8.2f ms  memory +%ld KB  (%ld requests) %s\n", name,
@@ -219,7 +176,10 @@ int main(int argc, char** argv) {
   tools::BookPackage book;
   book.id = kBookId;
   book.contents_src = "Contents.xml";
-  book.bookinfos.push_back({.language = "en", .title = "Bench"});
+  tools::PackedBookInfo info;
+  info.language = "en";
+  info.title = "Bench";
+  book.bookinfos.push_back(info);
   book.files.push_back({"Contents.xml", "<Contents><content name=\"Pages\\p001.txt\"/></Contents>"});
   std::string small(4096, 'p'), large(kLargeBytes, 'L');
   for (size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>('a' + i / 4096 % 26);
@@ -238,7 +198,8 @@ int main(int argc, char** argv) {
 
   setenv("VELLUM_HOME", (scratch / "home").c_str(), 1);
   reader::ReaderService service({(scratch / "home").string() + "/", {}, nullptr});
-  if (!service.StartServer((scratch / "home" / "books").string(), 0) ||
+  uint16_t first_port = static_cast<uint16_t>(33000 + getpid() % 1000 * 2);
+  if (!service.StartServer((scratch / "home" / "books").string(), first_port) ||
       service.OpenAnswer(container.string(), "", false).find("<ErrorCode>0<") ==
           std::string::npos) {
     std::fprintf(stderr, "the reader's service did not start\n");

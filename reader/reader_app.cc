@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "reader/reader_app.h"
 
-#include <chrono>
-#include <thread>
-
 #include "accounts/last_user_file.h"
 #include "accounts/member_record.h"
 #include "accounts/token_service.h"
@@ -20,6 +17,7 @@
 #include "reader/book_language.h"
 #include "reader/file_type_registration.h"
 #include "reader/reader_command_line.h"
+#include "reader/reader_ports.h"
 #include "reader/reader_strings.h"
 
 namespace reader {
@@ -43,19 +41,6 @@ std::string VersionText(platform::UserLanguage language) {
   return text;
 }
 
-// A first reader waits this long for an earlier one that is still recording
-// its thread.
-constexpr auto kOwnerWait = std::chrono::seconds(2);
-
-uint32_t WaitForOwnerThread(platform::SingleInstanceBlock& block) {
-  auto deadline = std::chrono::steady_clock::now() + kOwnerWait;
-  for (;;) {
-    uint32_t id = block.thread_id();
-    if (id != 0 || std::chrono::steady_clock::now() >= deadline) return id;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 }  // namespace
 
 ReaderApp::ReaderApp(std::string program_path, std::vector<std::string> arguments,
@@ -70,7 +55,7 @@ ReaderApp::ReaderApp(std::string program_path, std::vector<std::string> argument
     block_->set_thread_id(deps_.main_thread_id);
     return;
   }
-  uint32_t owner = WaitForOwnerThread(*block_);
+  uint32_t owner = common::WaitForOwnerThread(*block_);
   block_->set_command_line(JoinArguments(arguments_));
   platform::PostToThread(owner, {platform::RegisterMessageName(common::kReaderBlockName), 0, 0});
   block_->set_thread_id(deps_.main_thread_id);

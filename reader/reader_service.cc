@@ -4,32 +4,19 @@
 #include <cstdio>
 
 #include "bookfile/ascii_text.h"
-#include "cmdserver/served_file.h"
+#include "cmdserver/request_path.h"
 #include "common/codecs.h"
+#include "common/file_routines.h"
 #include "common/settings.h"
 #include "common/xml_dom_document.h"
 #include "platform/file_system.h"
 #include "reader/install_file.h"
+#include "reader/reader_ports.h"
 
 namespace reader {
 namespace {
 
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
-
-// "/seg/name": the segment between the first "/" and a second one standing
-// at position 2 or later; otherwise no segment ("0") and the name is all
-// after the first "/".
-void SplitPath(std::string_view path, std::string_view* segment, std::string_view* name) {
-  size_t first = path.find('/');
-  size_t second = first == std::string_view::npos ? first : path.find('/', first + 1);
-  if (second != std::string_view::npos && second >= 2) {
-    *segment = path.substr(first + 1, second - first - 1);
-    *name = path.substr(second + 1);
-  } else {
-    *segment = "0";
-    *name = first == std::string_view::npos ? path : path.substr(first + 1);
-  }
-}
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
@@ -63,20 +50,33 @@ ReaderService::ReaderService(Options options)
     : options_(std::move(options)),
       books_([this](const std::string& address) {
         return ReaderBook::OpenLocal(address, options_.install_directory);
-      }),
-      server_(*this) {
+      }) {
   resources_.Add(cmdserver::ServerResources());
   resources_.Add(options_.resources);
 }
 
 ReaderService::~ReaderService() {
   // No request may still be answered from a book that closes.
-  server_.Stop();
+  server_.reset();
   books_.Clear();
 }
 
 bool ReaderService::StartServer(const std::string& root_folder, uint16_t first_port) {
-  return server_.Start(root_folder, first_port);
+  cmdserver::LocalCommandServer::Options options;
+  options.commands = this;
+  options.ports = ReaderPortPolicy(first_port);
+  server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
+  common::CreateFolderTree(root_folder);
+  if (server_->Start(root_folder)) return true;
+  server_.reset();
+  return false;
+}
+
+int ReaderService::port() const { return server_ && server_->running() ? server_->port() : -1; }
+
+std::string ReaderService::server_address() const {
+  int port = this->port();
+  return port < 0 ? std::string() : "http://127.0.0.1:" + std::to_string(port);
 }
 
 std::string ReaderService::OpenAnswer(std::string_view address, std::string_view uid,
@@ -125,11 +125,7 @@ std::optional<std::string_view> ReaderService::FindResource(std::string_view nam
 void ReaderService::Dispatch(const cmdserver::CommandRequest& request,
                              cmdserver::CommandResponse* response) {
   std::string command = request.Get("do");
-  if (command.empty()) {
-    ServePath(request.path(), response);
-  } else if (command == "onTest") {
-    response->SetStaticBody("OK");
-  } else if (command == "onOpenVellum") {
+  if (command == "onOpenVellum") {
     response->SetBody(OpenAnswer(request.Get("path"), request.Get("uid"),
                                  request.Get("noEncode").empty()));
     response->set_content_type("text/xml");
@@ -153,14 +149,15 @@ void ReaderService::ServeProgress(std::string_view book_id,
   response->set_content_type("text/xml");
 }
 
-void ReaderService::ServePath(std::string_view path, cmdserver::CommandResponse* response) {
-  std::string_view segment, name;
-  SplitPath(path, &segment, &name);
-  if (segment == "0") {
-    ServeInstallFile(name, response);
-  } else if (segment == "1") {
-    ServeBookFile(name, response);
+bool ReaderService::ServeDocument(const cmdserver::CommandRequest& request,
+                                  cmdserver::CommandResponse* response) {
+  cmdserver::RequestPath path = cmdserver::SplitRequestPath(request.path());
+  if (path.segment == "0") {
+    ServeInstallFile(path.name, response);
+  } else if (path.segment == "1") {
+    ServeBookFile(path.name, response);
   }
+  return true;
 }
 
 void ReaderService::ServeInstallFile(std::string_view name,

@@ -3,8 +3,8 @@
 // reader's pages and movies use, the open books (BookCache), the program's
 // built-in resources, and the server itself.
 //
-// Commands (`do`, compared case-sensitively):
-//   "onTest"         "OK"
+// Commands (`do`, compared case-sensitively; the server itself answers
+// "onTest"):
 //   "onOpenVellum"   OpenAnswer(path, uid, encode unless noEncode is given)
 //   "onGetProgress"  the progress of the open book `bookid`
 //   none             a path: "/0/<name>" (or "/<name>") a file below the
@@ -31,7 +31,7 @@
 #include "cmdserver/embedded_resource.h"
 #include "cmdserver/resource_table.h"
 #include "reader/book_cache.h"
-#include "reader/reader_server.h"
+#include "cmdserver/local_command_server.h"
 
 namespace reader {
 
@@ -68,11 +68,14 @@ class ReaderService : public cmdserver::CommandHandler {
   ReaderService(const ReaderService&) = delete;
   ReaderService& operator=(const ReaderService&) = delete;
 
-  // Starts the command server (see ReaderServer::Start).
+  // Starts the command server with `root_folder` as its document root on
+  // the first free port from `first_port` (reader_ports.h); false when no
+  // port could be used.
   bool StartServer(const std::string& root_folder, uint16_t first_port);
   // "http://127.0.0.1:%d", empty while the server does not run.
-  std::string server_address() const { return server_.address(); }
-  int port() const { return server_.port(); }
+  std::string server_address() const;
+  // The port in use, -1 while the server does not run.
+  int port() const;
 
   // Opens the book at `address` (a path, or a "velonline://" address) and
   // answers the open document: the book's header and contents on success,
@@ -97,9 +100,12 @@ class ReaderService : public cmdserver::CommandHandler {
 
   void Dispatch(const cmdserver::CommandRequest& request,
                 cmdserver::CommandResponse* response) override;
+  // Every request without a command is the reader's: the paths above, 404
+  // for any other.
+  bool ServeDocument(const cmdserver::CommandRequest& request,
+                     cmdserver::CommandResponse* response) override;
 
  private:
-  void ServePath(std::string_view path, cmdserver::CommandResponse* response);
   void ServeInstallFile(std::string_view name, cmdserver::CommandResponse* response) const;
   void ServeBookFile(std::string_view rest, cmdserver::CommandResponse* response);
   void ServeProgress(std::string_view book_id, cmdserver::CommandResponse* response);
@@ -107,7 +113,7 @@ class ReaderService : public cmdserver::CommandHandler {
   const Options options_;
   cmdserver::ResourceTable resources_;
   BookCache books_;
-  ReaderServer server_;
+  std::unique_ptr<cmdserver::LocalCommandServer> server_;
 };
 
 }  // namespace reader

@@ -1,29 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "shelf/single_instance_guard.h"
 
-#include <chrono>
-#include <thread>
-
 #include "common/instance_blocks.h"
 #include "platform/thread_message.h"
 
 namespace shelf {
-namespace {
-
-// A first instance records its thread right after creating the block; a
-// later start that comes in between waits this long for it.
-constexpr auto kOwnerWait = std::chrono::seconds(2);
-
-uint32_t WaitForOwnerThread(platform::SingleInstanceBlock& block) {
-  auto deadline = std::chrono::steady_clock::now() + kOwnerWait;
-  for (;;) {
-    uint32_t id = block.thread_id();
-    if (id != 0 || std::chrono::steady_clock::now() >= deadline) return id;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-}  // namespace
 
 std::unique_ptr<SingleInstanceGuard> SingleInstanceGuard::Register(
     uint32_t main_thread_id, const std::string& command_line, std::string* error) {
@@ -39,7 +20,7 @@ std::unique_ptr<SingleInstanceGuard> SingleInstanceGuard::Register(
     b.set_command_line(command_line);
     b.set_thread_id(main_thread_id);
   } else {
-    uint32_t owner = WaitForOwnerThread(b);
+    uint32_t owner = common::WaitForOwnerThread(b);
     b.set_command_line(command_line);
     guard->handed_over_ = platform::PostToThread(owner, {message, 0, 0});
   }
