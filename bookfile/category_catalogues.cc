@@ -3,6 +3,7 @@
 
 #include "bookfile/ascii_text.h"
 #include "common/xml_dom_document.h"
+#include "library/library.h"
 #include "library/library_session.h"
 
 namespace bookfile {
@@ -25,7 +26,12 @@ BuiltCatalogues BuildLevel(library::LibrarySession& session, common::XmlDomDocum
     result.name = name;
     if (EqualsIgnoreCase(type, "S")) continue;
 
-    session.AddCatalogue(&id, parent_id, name, read_only ? "True" : "False", "");
+    // A node that names a book or a reserved id is refused; it and its
+    // subtree are left out. One that names an existing catalogue keeps it.
+    if (session.AddCatalogue(&id, parent_id, name, read_only ? "True" : "False", "") !=
+            library::kDone &&
+        session.CatalogueName(id).empty())
+      continue;
     result.category_id = id;
     if (depth + 1 < kMaxDepth && doc.EnterElement()) {
       BuiltCatalogues inner = BuildLevel(session, doc, id, read_only, depth + 1, budget);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The shelf program's command server: owns the HTTP server, the download list
 // and the built-in resources, chooses the port, and answers the requests that
-// carry no command (the movie, built-in resources, files under the install
-// directory, the default images) and the "onTest" self-test. Every other
+// carry no command (the movie, built-in resources, the pages in the install
+// directory's page folder, the default images) and the "onTest" self-test. Every other
 // command goes to the program's command table.
 //
 // Threads: construction, the setters, Start and Stop belong to the program's

@@ -20,26 +20,13 @@ ShelfDownloadList::~ShelfDownloadList() { Stop(); }
 
 void ShelfDownloadList::Stop() {
   stopped_.store(true);
-  std::list<Request> requests;
-  {
-    std::lock_guard<std::mutex> lock(requests_mu_);
-    requests.swap(requests_);
-  }
-  for (Request& request : requests) request.thread.join();
+  requests_.Stop();
   center_.Stop();
 }
 
 void ShelfDownloadList::RequestDownload(std::string address, std::string user_id) {
-  std::lock_guard<std::mutex> lock(requests_mu_);
   if (stopped_.load()) return;
-  requests_.remove_if([](Request& r) {
-    if (!r.done.load()) return false;
-    r.thread.join();
-    return true;
-  });
-  Request& request = requests_.emplace_back();
-  request.thread = std::thread([this, &request, address = std::move(address),
-                                user_id = std::move(user_id)] {
+  auto run = [this, address, user_id] {
     DownloadRequestServices services;
     services.fetch = [this](const std::string& url) {
       return common::HttpGetWithTimeout(url, common::kHttpServerTimeout,
@@ -49,8 +36,9 @@ void ShelfDownloadList::RequestDownload(std::string address, std::string user_id
       if (!stopped_.load() && options_.report_failure) options_.report_failure(url);
     };
     downloads::RequestDownload(address, user_id, &center_, services);
-    request.done.store(true);
-  });
+  };
+  if (!requests_.Post(std::move(run)) && !stopped_.load() && options_.report_failure)
+    options_.report_failure(address);
 }
 
 bool ShelfDownloadList::IsRunning() const { return options_.server_running(); }

@@ -3,7 +3,7 @@
 // list its factory makes when the server starts and stops when it stops
 // (cmdserver/download_list.h). It serves the center as its host with the
 // book files subsystem (finding, registering and finishing books in the
-// library) and runs download requests on threads of its own.
+// library) and runs download requests on a few threads of its own.
 //
 // Wiring: LocalCommandServer::Options::download_lists = ShelfDownloadLists(...);
 // the command handlers and the shelf reach the object through
@@ -16,18 +16,17 @@
 #define VELLUM_DOWNLOADS_SHELF_DOWNLOAD_LIST_H_
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bookfile/book_folders.h"
 #include "cmdserver/download_list.h"
 #include "downloads/download_center.h"
 #include "downloads/download_host.h"
+#include "downloads/request_pool.h"
 
 namespace downloads {
 
@@ -53,9 +52,14 @@ class ShelfDownloadList final : public cmdserver::DownloadList, private Download
   void Stop() override;
   DownloadCenter& center() { return center_; }
 
+  // Requests run at once at most, and wait at most, beyond the running ones.
+  static constexpr size_t kRequestWorkers = 4;
+  static constexpr size_t kMaxWaitingRequests = 64;
+
   // Asks the store at `address` for the books to download for `user_id`
-  // (system code page) and queues them, on a thread of its own; returns at
-  // once. Ignored once stopped.
+  // (system code page) and queues them, on one of the request threads;
+  // returns at once. Ignored once stopped; a request past the waiting ones
+  // is reported as failed.
   void RequestDownload(std::string address, std::string user_id);
 
  private:
@@ -64,17 +68,11 @@ class ShelfDownloadList final : public cmdserver::DownloadList, private Download
   bool RegisterBookFile(const std::string& path) override;
   bool FinishDownload(const std::string& book_id, const std::vector<std::string>& users) override;
 
-  struct Request {
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
-
   const bookfile::BookFolders folders_;
   const Options options_;
   std::atomic<bool> stopped_{false};
-  std::mutex requests_mu_;
-  std::list<Request> requests_;  // guarded by requests_mu_
-  DownloadCenter center_;        // last: it calls the host from its worker
+  RequestPool requests_{kRequestWorkers, kMaxWaitingRequests};
+  DownloadCenter center_;  // last: it calls the host from its worker
 };
 
 // The factory for LocalCommandServer::Options::download_lists.

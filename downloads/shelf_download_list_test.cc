@@ -12,6 +12,7 @@
 #include "library/book_database.h"
 #include "platform/file_system.h"
 #include "platform/socket.h"
+#include "platform/threads.h"
 
 namespace downloads {
 namespace {
@@ -92,6 +93,24 @@ TEST_F(ShelfDownloadListTest, AFailedRequestIsReportedAndStopEndsEverything) {
   server_->Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(failures().size(), 1u);  // nothing reported while stopping
+}
+
+TEST_F(ShelfDownloadListTest, ManyRequestsToASlowStoreUseAFewThreads) {
+  platform::testing::WriteTestFile(home_->path() + "store/crawl.xml",
+                                   std::string(100000, ' ') + "<A/>");
+  ASSERT_TRUE(store_->SetFault("crawl", "throttle=1000"));
+  const size_t baseline = platform::ProcessThreadCount();
+  constexpr int kRequests = 300;
+  for (int i = 0; i < kRequests; ++i)
+    downloads_->RequestDownload(store_->Url("/books/crawl.xml?n=" + std::to_string(i)), "U1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(platform::ProcessThreadCount(), baseline + ShelfDownloadList::kRequestWorkers);
+  // Those past the waiting ones are refused and reported at once.
+  EXPECT_GE(failures().size(), kRequests - ShelfDownloadList::kRequestWorkers -
+                                   ShelfDownloadList::kMaxWaitingRequests);
+  auto start = std::chrono::steady_clock::now();
+  server_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

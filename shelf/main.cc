@@ -2,6 +2,7 @@
 // VelShelf: the bookshelf program.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "downloads/shelf_download_list.h"
 #include "accounts/sign_in_page_service.h"
 #include "platform/file_system.h"
+#include "platform/file_version.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -19,6 +21,7 @@
 #include "shelf/download_failure_notices.h"
 #include "shelf/legacy_book_scan.h"
 #include "shelf/page_sign_in.h"
+#include "shelf/program_options.h"
 #include "shelf/shelf_app.h"
 #include "shelf/shelf_command_handler.h"
 #include "shelf/sign_in_commands.h"
@@ -70,6 +73,13 @@ class ServerDownloads : public shelf::DownloadRequester {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Options are answered before anything is created or handed over.
+  const std::optional<platform::FileVersion> version = platform::ModuleVersion();
+  if (std::optional<int> code = shelf::AnswerProgramOptions(
+          std::vector<std::string>(argv + 1, argv + argc), version ? version->Text() : "unknown",
+          std::cout, std::cerr))
+    return *code;
+
   std::string error;
   auto queue = platform::MessageQueue::Create(&error);
   if (!queue) {
