@@ -119,7 +119,7 @@ bool BookContainer::ParseHeader(std::string_view header_text,
 
   std::vector<PendingImages> pending;
   int languages = 0;
-  int images = 0;
+  int image_count = 0;
   int64_t image_bytes = 0;
   doc.EnterElement();
   if (doc.NextElement("header")) {
@@ -155,7 +155,7 @@ bool BookContainer::ParseHeader(std::string_view header_text,
             std::string data = ChildText(doc, kind);
             if (data.empty()) continue;
             image_bytes += static_cast<int64_t>(common::DecodedBase64Size(data));
-            if (++images > kMaxCoverImages)
+            if (++image_count > kMaxCoverImages)
               return Fail("the header has more than " + std::to_string(kMaxCoverImages) +
                           " cover images");
             if (image_bytes > kMaxCoverImageBytes)

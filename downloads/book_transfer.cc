@@ -100,6 +100,7 @@ bool BookTransfer::WaitRetryInterval() {
 void BookTransfer::Prepare() {
   auto should_stop = [this] { return stopped() || being_deleted(); };
   failed_attempts_.store(0);
+  refused_status_.store(0);
   ProbeResult probe;
   for (;;) {
     if (should_stop()) return;
@@ -107,6 +108,12 @@ void BookTransfer::Prepare() {
     if (probe.length > 0) break;
     if (should_stop()) return;
     failed_attempts_.fetch_add(1);
+    // Asking again gets the same answer: the entry fails with its reason
+    // instead of waiting at 0 % for ever.
+    if (IsDefiniteRefusal(probe.status)) {
+      refused_status_.store(probe.status);
+      return;
+    }
     if (!WaitRetryInterval()) return;
   }
   std::lock_guard<std::mutex> lock(mu_);

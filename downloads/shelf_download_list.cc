@@ -35,6 +35,9 @@ void ShelfDownloadList::RequestDownload(std::string address, std::string user_id
     services.report_failure = [this](const std::string& url) {
       if (!stopped_.load() && options_.report_failure) options_.report_failure(url);
     };
+    services.report_already_here = [this](const std::vector<std::string>& names) {
+      if (!stopped_.load() && options_.report_already_here) options_.report_already_here(names);
+    };
     downloads::RequestDownload(address, user_id, &center_, services);
   };
   if (!requests_.Post(std::move(run)) && !stopped_.load() && options_.report_failure)
@@ -59,6 +62,11 @@ bool ShelfDownloadList::FinishDownload(const std::string& book_id,
   };
   services.register_book = [this](const std::string& path) { return RegisterBookFile(path); };
   return downloads::FinishDownload(folders_.book_folder, book_id, services);
+}
+
+void ShelfDownloadList::DownloadRefused(const std::string& book_id, const std::string& name,
+                                        int status) {
+  if (options_.report_refused) options_.report_refused(name.empty() ? book_id : name, status);
 }
 
 cmdserver::DownloadListFactory ShelfDownloadLists(ShelfDownloadList::Options options) {

@@ -42,6 +42,12 @@ class ShelfDownloadList final : public cmdserver::DownloadList, private Download
     // nothing; called on the request's thread with the fetched address.
     // May be empty.
     std::function<void(const std::string& address)> report_failure;
+    // Tells the user that the store refused a book's container for good
+    // (HTTP `status`); called on the center's worker thread. May be empty.
+    std::function<void(const std::string& name, int status)> report_refused;
+    // Tells the user that books asked for are already on the shelf; called
+    // on a request thread. May be empty.
+    std::function<void(const std::vector<std::string>& names)> report_already_here;
     DownloadTiming timing;
   };
 
@@ -67,6 +73,7 @@ class ShelfDownloadList final : public cmdserver::DownloadList, private Download
   std::string LocateBookFile(const std::string& book_id) override;
   bool RegisterBookFile(const std::string& path) override;
   bool FinishDownload(const std::string& book_id, const std::vector<std::string>& users) override;
+  void DownloadRefused(const std::string& book_id, const std::string& name, int status) override;
 
   const bookfile::BookFolders folders_;
   const Options options_;

@@ -114,6 +114,13 @@ int main(int argc, char** argv) {
   download_options.report_failure = [&download_failures](const std::string& address) {
     download_failures.Report(address);
   };
+  download_options.report_refused = [&download_failures](const std::string& name, int status) {
+    download_failures.ReportRefused(name, status);
+  };
+  download_options.report_already_here =
+      [&download_failures](const std::vector<std::string>& names) {
+        download_failures.ReportAlreadyHere(names);
+      };
   dependencies.download_lists = downloads::ShelfDownloadLists(download_options);
   dependencies.sign_in = &sign_in;
   dependencies.commands = &commands;

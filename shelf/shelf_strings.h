@@ -15,6 +15,10 @@ enum ShelfStringId {
   kDownloadFailed = 62013,   // a download request added nothing ("%s": the address)
   kOldVersionFound = 62014,  // an earlier program's library was found
   kServerUnreachable = 62015,  // the command server failed to start or to answer
+  // Texts of this program's own ("%s": a book's name, "%d": an HTTP status).
+  kDownloadNotFound = 63001,  // the store does not have a book's container
+  kDownloadRefused = 63002,   // the store refused it for another reason
+  kAlreadyOnShelf = 63003,    // a book asked for again is already here
 };
 
 // The text in the system code page.
