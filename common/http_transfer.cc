@@ -18,6 +18,8 @@ struct Exchange {
   const HttpTransferRequest* request = nullptr;
   CURL* easy = nullptr;
   std::string body;
+  uint64_t body_size = 0;
+  std::string header_block;  // of the answer being received
   std::optional<uint64_t> content_length;
 };
 
@@ -26,7 +28,12 @@ bool IsBlankLine(std::string_view line) { return line == "\r\n" || line == "\n";
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   size_t n = size * count;
-  if (!IsBlankLine(std::string_view(data, n))) return n;
+  std::string_view line(data, n);
+  if (line.rfind("HTTP/", 0) == 0) exchange->header_block.clear();
+  if (!IsBlankLine(line)) {
+    exchange->header_block.append(line);
+    return n;
+  }
   long status = 0;
   curl_easy_getinfo(exchange->easy, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200) return n;  // an interim answer; the real one follows
@@ -38,6 +45,7 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
   char* type = nullptr;
   curl_easy_getinfo(exchange->easy, CURLINFO_CONTENT_TYPE, &type);
   if (type) head.content_type = type;
+  head.header_block = exchange->header_block;
   exchange->content_length = head.content_length;
   const auto& accept = exchange->request->accept_head;
   return !accept || accept(head) ? n : 0;  // 0 makes libcurl abort
@@ -46,7 +54,10 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
 size_t OnBodyBytes(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   size_t n = size * count;
-  if (n > exchange->request->max_body_size - exchange->body.size()) return 0;
+  if (n > exchange->request->max_body_size - exchange->body_size) return 0;
+  exchange->body_size += n;
+  if (exchange->request->take_body)
+    return exchange->request->take_body(std::string_view(data, n)) ? n : 0;
   try {
     exchange->body.append(data, n);
   } catch (const std::bad_alloc&) {
@@ -145,7 +156,7 @@ HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request) {
     }
     Clock::duration idle = now - last_activity;
     if (request.short_body_patience && exchange.content_length &&
-        exchange.body.size() < *exchange.content_length && idle >= *request.short_body_patience) {
+        exchange.body_size < *exchange.content_length && idle >= *request.short_body_patience) {
       cut_short = true;
       break;
     }

@@ -24,6 +24,8 @@ struct HttpAnswerHead {
   int status = 0;
   std::optional<uint64_t> content_length;
   std::optional<std::string> content_type;
+  // The answer's header lines as received, status line first.
+  std::string header_block;
 };
 
 struct HttpTransferRequest {
@@ -41,6 +43,10 @@ struct HttpTransferRequest {
   // Called once the answer's header is complete; false fails the exchange
   // before the body is read. May be empty.
   std::function<bool(const HttpAnswerHead&)> accept_head;
+  // When present, the body is handed here as it arrives instead of being
+  // collected in the result (max_body_size still bounds it); false fails the
+  // exchange.
+  std::function<bool(std::string_view)> take_body;
   // Asked about every 100 ms and before the request is sent; false fails the
   // exchange at once. May be empty.
   std::function<bool()> keep_going;

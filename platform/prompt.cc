@@ -19,6 +19,8 @@ std::string ForTerminal(const std::string& text) {
 const char* AnswerName(PromptAnswer answer) {
   switch (answer) {
     case PromptAnswer::kOk: return "OK";
+    case PromptAnswer::kCancel: return "Cancel";
+    case PromptAnswer::kRetry: return "Retry";
     case PromptAnswer::kYes: return "Yes";
     case PromptAnswer::kNo: return "No";
   }

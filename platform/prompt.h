@@ -8,10 +8,10 @@
 
 namespace platform {
 
-enum class PromptButtons { kOk, kYesNo };
+enum class PromptButtons { kOk, kYesNo, kRetryCancel };
 
 // The numbers are the system's answer codes.
-enum class PromptAnswer { kOk = 1, kYes = 6, kNo = 7 };
+enum class PromptAnswer { kOk = 1, kCancel = 2, kRetry = 4, kYes = 6, kNo = 7 };
 
 struct Prompt {
   std::string caption;  // texts in the system code page

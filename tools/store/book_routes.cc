@@ -153,6 +153,17 @@ void ServeBook(StoreState& state, const httplib::Request& req, httplib::Response
     state.Log(line + " status=404 faults=" + faults);
     return;
   }
+  if (plan.change) state.MarkChanged(book);
+  ServeFile(state, req, res, path, plan, line);
+}
+
+}  // namespace
+
+void ServeFile(StoreState& state, const httplib::Request& req, httplib::Response& res,
+               const std::string& path, const FaultPlan& plan, const std::string& line) {
+  std::error_code ec;
+  std::string range = req.get_header_value("Range");
+  std::string faults = DescribeFaultPlan(plan);
 
   auto size = static_cast<int64_t>(fs::file_size(path, ec));
   auto mtime = fs::last_write_time(path, ec);
@@ -187,6 +198,7 @@ void ServeBook(StoreState& state, const httplib::Request& req, httplib::Response
       first = 0;
       last = size - 1;
     } else {
+      if (plan.range_limit > 0) last = std::min(last, first + plan.range_limit - 1);
       body->status = 206;
       res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
                                           std::to_string(last) + "/" + std::to_string(size));
@@ -195,7 +207,6 @@ void ServeBook(StoreState& state, const httplib::Request& req, httplib::Response
   res.status = body->status;
   body->start = first;
   body->file.open(path, std::ios::binary);
-  if (plan.change) state.MarkChanged(book);
   state.Log(line + " status=" + std::to_string(body->status) + " first=" + std::to_string(first) +
             " faults=" + faults);
   res.set_content_provider(
@@ -204,8 +215,6 @@ void ServeBook(StoreState& state, const httplib::Request& req, httplib::Response
         return Provide(state, *body, offset, length, sink);
       });
 }
-
-}  // namespace
 
 bool IsServableName(const std::string& name) {
   if (name.empty() || name[0] == '.' || name.size() > 200) return false;

@@ -13,6 +13,11 @@ namespace store {
 // REQUIRES: `state` outlives `server`'s listening.
 void AddBookRoutes(httplib::Server& server, StoreState& state);
 
+// Answers a GET for the file at `path` as the book routes do: byte ranges,
+// validators and `plan` applied, and one log entry starting with `line`.
+void ServeFile(StoreState& state, const httplib::Request& req, httplib::Response& res,
+               const std::string& path, const FaultPlan& plan, const std::string& line);
+
 // A name the store serves: letters, digits, "-", "_", ".", "{", "}", not
 // starting with "."; so no request reaches outside the folder.
 bool IsServableName(const std::string& name);

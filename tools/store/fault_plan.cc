@@ -27,8 +27,8 @@ bool ParseFlag(std::string_view text, bool* out) {
 }  // namespace
 
 bool FaultPlan::empty() const {
-  return !ignore_range && !range_gets_200 && drop_after < 0 && throttle == 0 &&
-         stall_after < 0 && !not_found && !corrupt && !change && !no_validators;
+  return !ignore_range && !range_gets_200 && drop_after < 0 && range_limit < 0 &&
+         throttle == 0 && stall_after < 0 && !not_found && !corrupt && !change && !no_validators;
 }
 
 bool SetFaultOption(FaultPlan* plan, std::string_view name, std::string_view value,
@@ -49,6 +49,8 @@ bool SetFaultOption(FaultPlan* plan, std::string_view name, std::string_view val
     ok = ParseFlag(value, &plan->no_validators);
   } else if (name == "drop-after" && (ok = ParseNumber(value, &number))) {
     plan->drop_after = number;
+  } else if (name == "range-limit" && (ok = ParseNumber(value, &number))) {
+    plan->range_limit = number;
   } else if (name == "throttle" && (ok = ParseNumber(value, &number))) {
     plan->throttle = number;
   } else if (name == "stall-after" && (ok = ParseNumber(value, &number))) {
@@ -71,6 +73,7 @@ std::string DescribeFaultPlan(const FaultPlan& plan) {
   if (plan.ignore_range) add("ignore-range");
   if (plan.range_gets_200) add("range-200");
   if (plan.drop_after >= 0) add("drop-after=" + std::to_string(plan.drop_after));
+  if (plan.range_limit >= 0) add("range-limit=" + std::to_string(plan.range_limit));
   if (plan.throttle > 0) add("throttle=" + std::to_string(plan.throttle));
   if (plan.stall_after >= 0) add("stall-after=" + std::to_string(plan.stall_after));
   if (plan.not_found) add("not-found");

@@ -14,6 +14,7 @@ struct FaultPlan {
   bool ignore_range = false;    // no "Accept-Ranges"; a Range header is ignored (200, whole body)
   bool range_gets_200 = false;  // "Accept-Ranges: bytes" is sent, yet a range request gets 200 and the whole body
   int64_t drop_after = -1;      // the connection is closed after this many body bytes
+  int64_t range_limit = -1;     // a range answer holds at most this many bytes (a short 206)
   int64_t throttle = 0;         // body bytes per second on each connection (0: no limit)
   int64_t stall_after = -1;     // after this many body bytes nothing more is sent...
   int64_t stall_ms = 10000;     // ...for this long; then the connection is closed
@@ -27,7 +28,7 @@ struct FaultPlan {
 };
 
 // Sets one option by its name as used on the command line and in the control
-// route: "ignore-range", "range-200", "drop-after=N", "throttle=N",
+// route: "ignore-range", "range-200", "drop-after=N", "range-limit=N", "throttle=N",
 // "stall-after=N", "stall-ms=N", "not-found", "corrupt", "change",
 // "no-validators", "count=N". A flag takes no value, or "0"/"1".
 // False with `error` set for an unknown name or a bad value.

@@ -3,41 +3,46 @@
 // and the store's answers over HTTP, with fault modes for tests.
 //
 //   vellum-store --root DIR [--host 127.0.0.1] [--port N] [--fault OPTION]...
-//                [--until-input-ends]
+//                [--signing-key KEY.pem] [--until-input-ends]
 //
 // --port 0 (the default) picks a free port. When ready it prints
 // "port <number>" on a line of its own. --fault sets the plan for every book
 // at the start (options as in fault_plan.h, e.g. --fault drop-after=65536
-// --fault count=1). --until-input-ends stops the store when its standard
-// input ends, so a test's store never outlives the test.
+// --fault count=1). --signing-key names the Ed25519 private key (PEM) that
+// signs the reader's setup downloads (setup_routes.h). --until-input-ends
+// stops the store when its standard input ends, so a test's store never
+// outlives the test.
 #include <httplib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/file_system.h"
 #include "platform/signals.h"
 #include "tools/store/account_book.h"
 #include "tools/store/account_routes.h"
 #include "tools/store/book_routes.h"
 #include "tools/store/control_routes.h"
 #include "tools/store/download_routes.h"
+#include "tools/store/setup_routes.h"
 #include "tools/store/store_state.h"
 
 namespace {
 
 int Usage(const char* why) {
   std::fprintf(stderr, "vellum-store: %s\nusage: vellum-store --root DIR [--host H] [--port N] "
-                       "[--fault OPTION]... [--until-input-ends]\n", why);
+                       "[--fault OPTION]... [--signing-key KEY.pem] [--until-input-ends]\n", why);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root, host = "127.0.0.1", error;
+  std::string root, host = "127.0.0.1", error, signing_key;
   int port = 0;
   bool until_input_ends = false;
   store::FaultPlan plan;
@@ -56,6 +61,10 @@ int main(int argc, char** argv) {
       std::string name = option.substr(0, eq);
       std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
       if (!store::SetFaultOption(&plan, name, value, &error)) return Usage(error.c_str());
+    } else if (arg == "--signing-key" && has_value) {
+      std::optional<std::string> pem = platform::ReadWholeFile(argv[++i], 64 * 1024);
+      if (!pem) return Usage("cannot read the signing key");
+      signing_key = *pem;
     } else if (arg == "--until-input-ends") {
       until_input_ends = true;
     } else {
@@ -80,6 +89,7 @@ int main(int argc, char** argv) {
   store::AddBookRoutes(server, state);
   store::AddDownloadRoutes(server, state);
   store::AddControlRoutes(server, state);
+  store::AddSetupRoutes(server, state, signing_key);
   store::AccountBook accounts;
   store::AddAccountRoutes(server, state, accounts);
 

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+#include "control/reader_downloader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <new>
+
+#include "common/http_fetch.h"
+#include "common/http_transfer.h"
+#include "common/http_url.h"
+#include "common/release_signature.h"
+#include "control/control_strings.h"
+#include "control/store_hosts.h"
+#include "platform/file_system.h"
+#include "tools/crc32.h"
+
+namespace control {
+namespace {
+
+constexpr size_t kTrailerBytes = 4;
+constexpr size_t kSignatureBytes = 64;
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// The value of header `name` in a raw header block (names compared without
+// case), trimmed of white space; nullopt when the block has no such line.
+std::optional<std::string> HeaderValue(std::string_view block, std::string_view name) {
+  while (!block.empty()) {
+    size_t eol = block.find('\n');
+    std::string_view line = block.substr(0, eol);
+    block.remove_prefix(eol == std::string_view::npos ? block.size() : eol + 1);
+    if (line.size() <= name.size() || line[name.size()] != ':') continue;
+    if (!std::ranges::equal(line.substr(0, name.size()), name,
+                            [](char a, char b) { return Lower(a) == Lower(b); }))
+      continue;
+    std::string_view value = line.substr(name.size() + 1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.front())))
+      value.remove_prefix(1);
+    while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+      value.remove_suffix(1);
+    return std::string(value);
+  }
+  return std::nullopt;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// The first byte of a "Content-Range: bytes first-last/size" value.
+std::optional<int64_t> RangeStart(const std::string& value) {
+  std::string_view text = value;
+  if (!text.starts_with("bytes ")) return std::nullopt;
+  text.remove_prefix(6);
+  int64_t first = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), first);
+  if (ec != std::errc() || end == text.data() + text.size() || *end != '-') return std::nullopt;
+  return first;
+}
+
+}  // namespace
+
+ReaderDownloader::ReaderDownloader(std::string url, std::string local_path,
+                                   platform::Prompter* prompter, platform::UserLanguage language,
+                                   DownloaderTimings timings)
+    : url_(std::move(url)),
+      local_path_(std::move(local_path)),
+      prompter_(prompter),
+      language_(language),
+      timings_(timings) {}
+
+ReaderDownloader::~ReaderDownloader() { Stop(); }
+
+void ReaderDownloader::Probe() {
+  std::optional<common::HttpUrl> address = common::ParseHttpUrl(url_);
+  if (!address) return;
+  if (!IsStoreHost(address->host)) {
+    error_code_ = kAddressRefused;
+    return;
+  }
+  common::HttpTransferRequest request;
+  request.url = *address;
+  request.connect_timeout = timings_.timeout;
+  request.stall_timeout = timings_.timeout;
+  request.max_body_size = kMaxReaderBytes;
+  std::optional<common::HttpAnswerHead> head;
+  // Only the header is wanted: refusing the body ends the exchange there.
+  request.accept_head = [&head](const common::HttpAnswerHead& answer) {
+    head = answer;
+    return false;
+  };
+  common::RunHttpTransfer(request);
+  if (!head || head->status != 200 || !head->content_length) return;
+  if (*head->content_length > kMaxReaderBytes) {
+    error_code_ = kTooLarge;
+    return;
+  }
+  std::optional<std::string> ranges = HeaderValue(head->header_block, "Accept-Ranges");
+  ranges_supported_ = ranges && EqualsNoCase(*ranges, "bytes");
+  total_length_ = static_cast<int64_t>(*head->content_length);
+
+  common::HttpFetchOptions options;
+  options.max_body_size = kSignatureBytes;
+  common::HttpAnswer signature = common::HttpFetch(url_ + ".sig", options);
+  if (signature.status == 200 && signature.body.size() == kSignatureBytes)
+    signature_ = std::move(signature.body);
+}
+
+void ReaderDownloader::StartParts() {
+  if (total_length_ <= 0 || !parts_.empty()) return;
+  data_.reset(new (std::nothrow) char[static_cast<size_t>(total_length_)]);
+  if (!data_) {
+    error_code_ = kTooLarge;
+    return;
+  }
+  const int count = ranges_supported_ ? kReaderPartCount : 1;
+  const int64_t share = total_length_ / count;
+  for (int i = 0; i < count; ++i) {
+    auto part = std::make_unique<DownloadPart>();
+    part->start = share * i;
+    part->end = i + 1 == count ? total_length_ : share * (i + 1);
+    part->current = part->start;
+    parts_.push_back(std::move(part));
+  }
+  for (auto& part : parts_) {
+    DownloadPart* p = part.get();
+    p->thread = std::thread([this, p] { RunPart(*p); });
+  }
+}
+
+void ReaderDownloader::RunPart(DownloadPart& part) {
+  std::chrono::milliseconds backoff = timings_.backoff_first;
+  while (!part.stop.load() && part.current.load() < part.end) {
+    if (!ranges_supported_) part.current.store(0);
+    bool brought_bytes = Attempt(part);
+    part.attempts.fetch_add(1);
+    part.attempted.store(true);
+    if (part.stop.load() || part.current.load() >= part.end) break;
+    // A connection that closed early or brought nothing: wait before the
+    // next one, longer each time it brings nothing.
+    if (brought_bytes) backoff = timings_.backoff_first;
+    Pause(part, backoff);
+    if (!brought_bytes) backoff = std::min(backoff * 2, timings_.backoff_max);
+  }
+}
+
+bool ReaderDownloader::Attempt(DownloadPart& part) {
+  const int64_t from = part.current.load();
+  common::HttpTransferRequest request;
+  request.url = *common::ParseHttpUrl(url_);
+  if (ranges_supported_ && from > 0)
+    request.headers = "Range: bytes=" + std::to_string(from) + "-\r\n";
+  request.connect_timeout = timings_.timeout;
+  request.stall_timeout = timings_.timeout;
+  request.max_body_size = static_cast<size_t>(total_length_);
+  int64_t skip = 0;  // bytes before `from` in a whole-file answer
+  request.accept_head = [&](const common::HttpAnswerHead& head) {
+    if (head.status == 200) {
+      skip = from;
+      return true;
+    }
+    if (head.status != 206) return false;
+    std::optional<std::string> range = HeaderValue(head.header_block, "Content-Range");
+    std::optional<int64_t> start = range ? RangeStart(*range) : std::nullopt;
+    return start && *start == from;
+  };
+  bool brought_bytes = false;
+  request.take_body = [&](std::string_view bytes) {
+    size_t skipped =
+        static_cast<size_t>(std::min<int64_t>(skip, static_cast<int64_t>(bytes.size())));
+    bytes.remove_prefix(skipped);
+    skip -= static_cast<int64_t>(skipped);
+    const int64_t at = part.current.load(std::memory_order_relaxed);
+    const size_t n =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.size()), part.end - at));
+    std::memcpy(data_.get() + at, bytes.data(), n);
+    part.current.store(at + static_cast<int64_t>(n), std::memory_order_release);
+    if (n > 0) brought_bytes = true;
+    return at + static_cast<int64_t>(n) < part.end;  // a complete part hangs up
+  };
+  request.keep_going = [&part] { return !part.stop.load(); };
+  common::RunHttpTransfer(request);
+  return brought_bytes;
+}
+
+void ReaderDownloader::Pause(DownloadPart& part, std::chrono::milliseconds delay) {
+  std::unique_lock<std::mutex> lock(pause_mu_);
+  pause_cv_.wait_for(lock, delay, [&part] { return part.stop.load(); });
+}
+
+void ReaderDownloader::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(pause_mu_);
+    for (auto& part : parts_) part->stop.store(true);
+  }
+  pause_cv_.notify_all();
+  for (auto& part : parts_)
+    if (part->thread.joinable()) part->thread.join();
+}
+
+long ReaderDownloader::Progress() {
+  if (parts_.empty()) return error_code_ != kNoError ? -1 : 0;
+  int64_t received = 0;
+  bool complete = true;
+  for (const auto& part : parts_) {
+    int64_t current = part->current.load(std::memory_order_acquire);
+    received += current - part->start;
+    if (current < part->end) complete = false;
+  }
+  if (!complete) return static_cast<long>(received * 100 / total_length_);
+  if (!written_) Finish();
+  return -1;
+}
+
+void ReaderDownloader::Finish() {
+  if (error_code_ != kNoError) return;  // the data does not change: nor does the verdict
+  const auto length = static_cast<size_t>(total_length_);
+  if (!checked_) {
+    if (length <= kTrailerBytes) {
+      error_code_ = kDataTooShort;
+      return;
+    }
+    std::string_view data(data_.get(), length);
+    uint32_t trailer = 0;
+    for (size_t i = 0; i < kTrailerBytes; ++i)
+      trailer |= static_cast<uint32_t>(static_cast<unsigned char>(data[length - kTrailerBytes + i]))
+                 << (8 * i);
+    if (tools::Crc32(data.substr(0, length - kTrailerBytes)) != trailer) {
+      error_code_ = kChecksumMismatch;
+      return;
+    }
+    if (!signature_ || !common::VerifyReleaseSignature(data, *signature_)) {
+      error_code_ = kBadSignature;
+      return;
+    }
+    checked_ = true;
+    data_[length - kTrailerBytes] = 0;  // the written file keeps a trailer that starts with 0
+  }
+  written_ = WriteProgram();
+}
+
+bool ReaderDownloader::WriteProgram() {
+  std::string_view data(data_.get(), static_cast<size_t>(total_length_));
+  while (!platform::WriteProgramFileAtomically(local_path_, data)) {
+    platform::Prompt prompt{kMessageCaption, FileLockedMessage(local_path_, language_),
+                            platform::PromptButtons::kRetryCancel, platform::PromptAnswer::kCancel};
+    if (prompter_->Show(prompt) != platform::PromptAnswer::kRetry) return false;
+  }
+  return true;
+}
+
+}  // namespace control

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The reader download against the test store: ranges, faults, checks and
+// the write.
+#include "control/reader_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "control/testing/setup_store_test.h"
+#include "platform/file_system.h"
+#include "platform/testing/scripted_prompter.h"
+
+namespace control {
+namespace {
+
+using platform::PromptAnswer;
+using platform::testing::ScriptedPrompter;
+
+class ReaderDownloaderTest : public testing::SetupStoreTest {
+ protected:
+  void SetUp() override {
+    SetupStoreTest::SetUp();
+    local_path_ = home_->path() + "VelReader.exe";
+    timings_.timeout = std::chrono::milliseconds(5000);
+  }
+
+  std::unique_ptr<ReaderDownloader> Start(const std::string& url) {
+    auto downloader = std::make_unique<ReaderDownloader>(
+        url, local_path_, &prompter_, platform::UserLanguage::kEnglish, timings_);
+    downloader->Probe();
+    downloader->StartParts();
+    return downloader;
+  }
+  // Polls until the download is complete; false on time-out.
+  static bool Complete(ReaderDownloader& downloader) {
+    return WaitFor([&] { return downloader.Progress() == -1; });
+  }
+  std::string LocalFile() const {
+    return platform::ReadWholeFile(local_path_).value_or("<missing>");
+  }
+  static int RangedRequests(const std::vector<std::string>& log) {
+    int ranged = 0;
+    for (const std::string& line : log) ranged += line.find("range=bytes=") != std::string::npos;
+    return ranged;
+  }
+
+  std::string local_path_;
+  DownloaderTimings timings_;
+  ScriptedPrompter prompter_;
+};
+
+TEST_F(ReaderDownloaderTest, FetchesFiveRangesAndWritesTheFileWithItsTrailer) {
+  auto downloader = Start(SetupUrl());
+  EXPECT_TRUE(downloader->ranges_supported());
+  ASSERT_EQ(downloader->total_length(), static_cast<int64_t>(Served().size()));
+  ASSERT_EQ(downloader->parts().size(), 5u);
+  const int64_t share = downloader->total_length() / 5;
+  EXPECT_EQ(downloader->parts()[1]->start, share);
+  EXPECT_EQ(downloader->parts()[4]->end, downloader->total_length());
+  ASSERT_TRUE(Complete(*downloader));
+  EXPECT_EQ(downloader->error_code(), kNoError);
+  EXPECT_TRUE(downloader->written());
+  EXPECT_TRUE(LocalFile() == Written());
+  // The first part asks without a Range header; the other four from their starts.
+  std::vector<std::string> log = SetupLog();
+  EXPECT_EQ(RangedRequests(log), 4);
+  EXPECT_EQ(log.size(), 5u + 1u);  // and the probe
+}
+
+TEST_F(ReaderDownloaderTest, WithoutRangesOnePartFetchesTheWholeFile) {
+  ASSERT_TRUE(store_->SetFault("VelReader", "ignore-range"));
+  auto downloader = Start(SetupUrl());
+  EXPECT_FALSE(downloader->ranges_supported());
+  ASSERT_EQ(downloader->parts().size(), 1u);
+  ASSERT_TRUE(Complete(*downloader));
+  EXPECT_TRUE(downloader->written());
+  EXPECT_TRUE(LocalFile() == Written());
+  EXPECT_EQ(RangedRequests(SetupLog()), 0);
+}
+
+// Each fault costs the parts attempts, never bytes: the file still arrives
+// whole. The plans apply to the probe as well, so each leaves it room.
+struct FaultCase {
+  const char* name;
+  const char* options;
+};
+
+class ReaderDownloaderFaultTest : public ReaderDownloaderTest,
+                                  public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ReaderDownloaderFaultTest, RecoversTheWholeFile) {
+  ASSERT_TRUE(store_->SetFault("VelReader", GetParam().options));
+  auto downloader = Start(SetupUrl());
+  ASSERT_GT(downloader->total_length(), 0);
+  ASSERT_TRUE(Complete(*downloader)) << GetParam().name;
+  EXPECT_EQ(downloader->error_code(), kNoError);
+  EXPECT_TRUE(LocalFile() == Written()) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReaderDownloaderFaultTest,
+                         ::testing::Values(FaultCase{"closed early", "drop-after=9000&count=6"},
+                                           FaultCase{"short parts", "range-limit=7000"},
+                                           FaultCase{"whole file for a range", "range-200&count=4"},
+                                           FaultCase{"slow parts", "throttle=400000"},
+                                           FaultCase{"stalled parts",
+                                                     "stall-after=5000&stall-ms=300&count=4"}));
+
+TEST_F(ReaderDownloaderTest, AConnectionThatBringsNothingBacksOff) {
+  // Every answer ends before its first byte; without a pause between
+  // attempts each part would hammer the store.
+  ASSERT_TRUE(store_->SetFault("VelReader", "drop-after=0"));
+  auto downloader = Start(SetupUrl());
+  ASSERT_EQ(downloader->parts().size(), 5u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  downloader->Stop();
+  for (const auto& part : downloader->parts()) {
+    EXPECT_GE(part->attempts.load(), 2) << part->start;
+    EXPECT_LE(part->attempts.load(), 5) << part->start;  // 100 + 200 + 400 ms of pauses
+  }
+  EXPECT_EQ(downloader->Progress(), 0);
+}
+
+struct RejectCase {
+  const char* name;
+  const char* setup;  // /control/setup options, or "" for none
+  bool empty_file;
+  uint32_t error;
+};
+
+class ReaderDownloaderRejectTest : public ReaderDownloaderTest,
+                                   public ::testing::WithParamInterface<RejectCase> {};
+
+TEST_P(ReaderDownloaderRejectTest, WritesNothing) {
+  const RejectCase& c = GetParam();
+  if (*c.setup) ConfigureSetup(c.setup);
+  if (c.empty_file) SetSource("");
+  auto downloader = Start(SetupUrl());
+  ASSERT_TRUE(Complete(*downloader));
+  EXPECT_EQ(downloader->error_code(), c.error);
+  EXPECT_FALSE(downloader->written());
+  EXPECT_EQ(platform::GetPathKind(local_path_), platform::PathKind::kMissing);
+  EXPECT_EQ(downloader->Progress(), -1);  // and stays so
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ReaderDownloaderRejectTest,
+    ::testing::Values(RejectCase{"bad trailer", "trailer=bad", false, kChecksumMismatch},
+                      RejectCase{"only a trailer", "", true, kDataTooShort},
+                      RejectCase{"bad signature", "signature=bad", false, kBadSignature},
+                      RejectCase{"missing signature", "signature=missing", false, kBadSignature}));
+
+TEST_F(ReaderDownloaderTest, RefusesAHostThatIsNotTheStore) {
+  std::string url = "http://localhost:" + std::to_string(store_->port()) + "/setup/VelReader.exe";
+  auto downloader = Start(url);
+  EXPECT_EQ(downloader->error_code(), kAddressRefused);
+  EXPECT_EQ(downloader->Progress(), -1);
+  EXPECT_TRUE(downloader->parts().empty());
+  EXPECT_TRUE(SetupLog().empty());
+}
+
+TEST_F(ReaderDownloaderTest, AnUnreachableStoreLeavesNothingToFetch) {
+  auto downloader = Start(store_->Url("/setup/Missing.exe"));
+  EXPECT_EQ(downloader->total_length(), 0);
+  EXPECT_EQ(downloader->Progress(), 0);
+  EXPECT_EQ(downloader->error_code(), kNoError);
+}
+
+TEST_F(ReaderDownloaderTest, StopEndsStalledPartsWithoutWaitingForTheTimeOut) {
+  timings_.timeout = std::chrono::milliseconds(30000);
+  ASSERT_TRUE(store_->SetFault("VelReader", "stall-after=1000&stall-ms=20000"));
+  // The probe reads no body, so it is not held up by the stall.
+  auto downloader = Start(SetupUrl());
+  ASSERT_TRUE(WaitFor([&] { return downloader->Progress() > 0; }));
+  auto began = std::chrono::steady_clock::now();
+  downloader->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  for (const auto& part : downloader->parts()) EXPECT_TRUE(part->attempted.load());
+  EXPECT_FALSE(downloader->written());
+}
+
+TEST_F(ReaderDownloaderTest, AFileThatCannotBeWrittenAsksToRetry) {
+  const std::string blocker = home_->path() + "blocked";
+  platform::testing::WriteTestFile(blocker, "a file where the folder should be");
+  local_path_ = blocker + "/VelReader.exe";
+  prompter_ = ScriptedPrompter({PromptAnswer::kRetry, PromptAnswer::kCancel});
+  auto downloader = Start(SetupUrl());
+  ASSERT_TRUE(Complete(*downloader));
+  EXPECT_FALSE(downloader->written());
+  ASSERT_EQ(prompter_.shown().size(), 2u);
+  EXPECT_EQ(prompter_.shown()[0].buttons, platform::PromptButtons::kRetryCancel);
+  EXPECT_NE(prompter_.shown()[0].text.find("Fialed to update file: \"" + local_path_ + "\""),
+            std::string::npos);
+  // The next poll tries again, and succeeds once the way is clear.
+  ASSERT_TRUE(platform::RemoveFile(blocker));
+  ASSERT_TRUE(platform::MakeFolder(blocker));
+  EXPECT_EQ(downloader->Progress(), -1);
+  EXPECT_TRUE(downloader->written());
+  EXPECT_EQ(prompter_.shown().size(), 2u);
+  EXPECT_TRUE(LocalFile() == Written());
+}
+
+}  // namespace
+}  // namespace control
