@@ -109,7 +109,8 @@ TEST_F(BookRegistrationTest, CategoriesNeverTakeOverBooksOrReservedIds) {
   ASSERT_TRUE(RegisterBookFile(folders_, home_.path() + "taker.vellum"));
   EXPECT_EQ(LibraryRows("select * from vellums where id='B-0001';"), victim);
   EXPECT_EQ(LibraryRows("select parentid from vellums where id='B-TAKER';"), Rows{"c-fallback"});
-  EXPECT_EQ(LibraryRows("select count(*) from vellums where id='c-below';"), Rows{"0"});
+  EXPECT_EQ(LibraryRows("select count(*) from vellums where id='c-below' or name='Taken';"),
+            Rows{"0"});
 
   // Reserved ids, in the tree or as DefaultCategoryID, and a book as
   // DefaultCategoryID, give the book no place.

@@ -23,8 +23,10 @@ BuiltCatalogues BuildLevel(library::LibrarySession& session, common::XmlDomDocum
     std::string name(TrimBlanks(doc.Attribute("name")));
     std::string id(TrimBlanks(doc.Attribute("id")));
     std::string type(TrimBlanks(doc.Attribute("type")));
-    result.name = name;
-    if (EqualsIgnoreCase(type, "S")) continue;
+    if (EqualsIgnoreCase(type, "S")) {
+      result.name = name;
+      continue;
+    }
 
     // A node that names a book or a reserved id is refused; it and its
     // subtree are left out. One that names an existing catalogue keeps it.
@@ -32,6 +34,7 @@ BuiltCatalogues BuildLevel(library::LibrarySession& session, common::XmlDomDocum
             library::kDone &&
         session.CatalogueName(id).empty())
       continue;
+    result.name = name;
     result.category_id = id;
     if (depth + 1 < kMaxDepth && doc.EnterElement()) {
       BuiltCatalogues inner = BuildLevel(session, doc, id, read_only, depth + 1, budget);

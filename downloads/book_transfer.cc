@@ -101,6 +101,7 @@ void BookTransfer::Prepare() {
   auto should_stop = [this] { return stopped() || being_deleted(); };
   failed_attempts_.store(0);
   refused_status_.store(0);
+  int refusals = 0;  // definite refusals in a row
   ProbeResult probe;
   for (;;) {
     if (should_stop()) return;
@@ -108,9 +109,11 @@ void BookTransfer::Prepare() {
     if (probe.length > 0) break;
     if (should_stop()) return;
     failed_attempts_.fetch_add(1);
-    // Asking again gets the same answer: the entry fails with its reason
-    // instead of waiting at 0 % for ever.
-    if (IsDefiniteRefusal(probe.status)) {
+    // A refusal that stays (404: the store does not have the book) fails
+    // the entry with its reason instead of leaving it at 0 % for ever; one
+    // that heals, as a book being put in place, is waited for a while.
+    refusals = IsDefiniteRefusal(probe.status) ? refusals + 1 : 0;
+    if (refusals >= kMaxRefusals) {
       refused_status_.store(probe.status);
       return;
     }

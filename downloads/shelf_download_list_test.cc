@@ -44,6 +44,7 @@ class ShelfDownloadListTest : public testing::StoreFixture {
       for (const std::string& name : names) told_.push_back(name + " already here");
     };
     list.timing.pass_interval = std::chrono::milliseconds(50);
+    list.timing.retry_interval = std::chrono::milliseconds(100);
     cmdserver::LocalCommandServer::Options options;
     options.download_lists = ShelfDownloadLists(list);
     server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
