@@ -147,7 +147,7 @@ TEST_F(ShelfStartupProcessTest, ImportsTheFoldersOfTheFirstAndOfLaterStarts) {
                         "/broken.vellum\n"),
             std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("] 1/1 "), std::string::npos) << "progress drawn: " << errors;
+  EXPECT_NE(errors.find("] 2/2 "), std::string::npos) << "progress drawn: " << errors;
 }
 
 TEST_F(ShelfStartupProcessTest, AnEarlierProgramsBooksAreFoundOnTheFirstRun) {
