@@ -43,7 +43,7 @@ InfoServerValues CurrentServerValues(int port, std::string_view version, bool fo
   return values;
 }
 
-std::string BuildInfoDocument(const InfoUserValues& user, const InfoServerValues& server) {
+std::string BuildInfoDocument(const SignedInUser& user, const InfoServerValues& server) {
   std::string out = "<?xml version=\"1.0\"?><Info><UserInfo><Result>0</Result>";
   Element(&out, "key", user.token);
   Element(&out, "name", user.uid);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/signed_in_user.h"
+
 namespace accounts {
 
 // The part of the document that describes the program and the store.
@@ -27,20 +29,9 @@ struct InfoServerValues {
 // from the shelf's profile (1 when absent).
 InfoServerValues CurrentServerValues(int port, std::string_view version, bool found_old_books);
 
-struct InfoUserValues {
-  std::string uid;
-  std::string nid;
-  std::string token;
-  int32_t total_points = 0;
-  int32_t remain_credits = 0;
-  int32_t book_count = 0;
-  std::string hires;
-  std::string email;
-  std::string my_image;
-};
-
-// Form A. Every value is XML-escaped, so no value can add markup.
-std::string BuildInfoDocument(const InfoUserValues& user, const InfoServerValues& server);
+// Form A, from the user's uid, nid, token, figures, hires, email and
+// my_image. Every value is XML-escaped, so no value can add markup.
+std::string BuildInfoDocument(const SignedInUser& user, const InfoServerValues& server);
 
 // Form B: `user_info_element` is the answer's serialised UserInfo element in
 // the system code page (its serialiser has already escaped its values). Every

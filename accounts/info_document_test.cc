@@ -24,7 +24,7 @@ InfoServerValues Server() {
 }
 
 TEST(InfoDocumentTest, FormAMatchesItsGoldenFile) {
-  InfoUserValues user;
+  SignedInUser user;
   user.uid = "reader01";
   user.nid = "Li <b>Ming</b> & \"co\"";
   user.token = "T0KEN";

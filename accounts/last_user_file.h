@@ -15,17 +15,17 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/signed_in_user.h"
+
 namespace accounts {
 
 std::string LastUserFilePath();
 
-// What the file holds, as stored (UTF-8).
-struct LastUser {
+// What the file holds, as stored (UTF-8): the uid and the token; the
+// password only in a file written by an earlier version; nid, hires, email
+// and my_image when present (never written). The figures stay 0.
+struct LastUser : SignedInUser {
   int64_t last_login = 0;
-  std::string uid;
-  std::string token;
-  std::string password;  // only from a file written by an earlier version
-  std::string nid, hires, email, my_image;  // read when present; never written
 };
 
 // The file's text before scrambling, for `uid` (UTF-8) and `token` at `now`.

@@ -8,27 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/signed_in_user.h"
+
 namespace accounts {
 
 // autoLevel bits.
 inline constexpr int32_t kRememberPassword = 1;
 inline constexpr int32_t kAutoSignIn = 2;
 
-struct MemberRecord {
-  std::string uid;    // sign-in name: system code page when loaded from the file,
-                      // as received (UTF-8) when filled by the token service
-  // The password typed in this run. Held in memory only and never written:
-  // the member file keeps `password_verifier` instead.
-  std::string password;
+// The user's texts are in the system code page when loaded from the file,
+// as received (UTF-8) when filled by the token service. The password is never
+// written: the member file keeps `password_verifier` instead.
+struct MemberRecord : SignedInUser {
   std::string password_verifier;  // see password_verifier.h; empty when none is remembered
-  std::string nid;                // display name
-  std::string token;              // session token issued by the server
-  int32_t book_count = 0;         // BuyListCount
-  int32_t total_points = 0;       // Integral
-  int32_t remain_credits = 0;     // Balance
-  std::string hires;              // opaque account text shown by the movie
-  std::string email;
-  std::string my_image;           // avatar image name
   int32_t auto_level = 7;         // kRememberPassword | kAutoSignIn bits
   int32_t last_login = 0;         // seconds since 1970-01-01 UTC
   int32_t result = -1;            // result code of the last server exchange

@@ -17,18 +17,25 @@ constexpr milliseconds kMovieCheckInterval{100};
 constexpr milliseconds kRefreshDelay{500};
 constexpr milliseconds kUsageReportDelay{30000};
 
+// What the shelf keeps of a user who signed in with `result`.
+ShelfSignInResult Result(int result, const SignedInUser& user, std::string info_document) {
+  ShelfSignInResult out;
+  out.result = result;
+  out.uid = user.uid;
+  out.password = user.password;
+  out.token = user.token;
+  out.points = std::to_string(user.total_points);
+  out.balance = std::to_string(user.remain_credits);
+  out.info_document = std::move(info_document);
+  return out;
+}
+
 // The shelf's state after a successful exchange with the token service.
 ShelfSignInResult FromAnswer(const TokenAnswer& answer, const InfoServerValues& server) {
-  ShelfSignInResult out;
-  out.result = kSignedInAtServer;
-  out.uid = common::Utf8ToAnsi(answer.record.uid);
-  out.password = answer.record.password;
-  out.token = answer.record.token;
-  out.points = std::to_string(answer.record.total_points);
-  out.balance = std::to_string(answer.record.remain_credits);
-  out.info_document =
-      BuildAnswerInfoDocument(common::Utf8ToAnsi(answer.user_info_element), server);
-  return out;
+  SignedInUser user = answer.record;
+  user.uid = common::Utf8ToAnsi(answer.record.uid);
+  return Result(kSignedInAtServer, user,
+                BuildAnswerInfoDocument(common::Utf8ToAnsi(answer.user_info_element), server));
 }
 
 }  // namespace
@@ -36,50 +43,27 @@ ShelfSignInResult FromAnswer(const TokenAnswer& answer, const InfoServerValues& 
 std::optional<ShelfSignInResult> RestoreLastShelfUser(const InfoServerValues& server) {
   auto user = ReadLastUserForShelf();
   if (!user) return std::nullopt;
-  ShelfSignInResult out;
-  out.result = kSignedInAtServer;
-  out.uid = user->uid;
-  out.token = user->token;
-  out.password = user->password;
-  out.points = "0";
-  out.balance = "0";
-  InfoUserValues values;
-  values.uid = user->uid;
-  values.nid = user->nid;
-  values.token = user->token;
-  values.hires = user->hires;
-  values.email = user->email;
-  values.my_image = user->my_image;
-  out.info_document = BuildInfoDocument(values, server);
-  return out;
+  // The file keeps no figures: they count as 0 until the token refresh.
+  return Result(kSignedInAtServer, *user, BuildInfoDocument(*user, server));
 }
 
 ShelfSignInResult SignInWithPage(const SignInEnvironment& env, int kind,
                                  std::string_view initial_uid, const InfoServerValues& server) {
   UserSession session;
-  ShelfSignInResult out;
-  out.result = SignIn(env, kind, initial_uid, &session);
-  if (out.result <= 0) return out;
-  out.uid = session.uid;
-  out.password = session.password;
-  out.token = session.token;
-  out.points = std::to_string(session.total_points);
-  out.balance = std::to_string(session.remain_credits);
-  InfoUserValues values;
-  values.uid = session.uid;
-  values.token = session.token;
-  values.total_points = session.total_points;
-  values.remain_credits = session.remain_credits;
-  values.book_count = session.book_count;
-  values.email = session.email;
-  values.my_image = session.my_image;
+  const int result = SignIn(env, kind, initial_uid, &session);
+  if (result <= 0) {
+    ShelfSignInResult out;
+    out.result = result;
+    return out;
+  }
+  SignedInUser shown = session;
   // A local sign-in's texts come from the member file in the system code
   // page and take one more conversion.
-  bool local = out.result == kSignedInLocally;
-  values.nid = local ? common::Utf8ToAnsi(session.nid) : session.nid;
-  values.hires = local ? common::Utf8ToAnsi(session.hires) : session.hires;
-  out.info_document = BuildInfoDocument(values, server);
-  return out;
+  if (result == kSignedInLocally) {
+    shown.nid = common::Utf8ToAnsi(session.nid);
+    shown.hires = common::Utf8ToAnsi(session.hires);
+  }
+  return Result(result, session, BuildInfoDocument(shown, server));
 }
 
 ShelfSignInResult SignInByStoreAddress(std::string_view address, const InfoServerValues& server) {
@@ -96,24 +80,11 @@ ShelfSignInResult SignInNamedUser(const SignInEnvironment& env, std::string_view
   if (stored && !stored->token.empty()) {
     TokenAnswer answer = FetchTokenWithToken("Token", stored->token, MemberRecord::New(0));
     if (answer.result == kResultSignedIn) {
-      ShelfSignInResult out;
-      out.result = kSignedInLocally;
-      out.uid = std::string(uid);
-      out.token = answer.record.token.empty() ? stored->token : answer.record.token;
-      out.points = std::to_string(stored->total_points);
-      out.balance = std::to_string(stored->remain_credits);
-      InfoUserValues values;
-      values.uid = out.uid;
-      values.nid = stored->nid;
-      values.token = out.token;
-      values.total_points = stored->total_points;
-      values.remain_credits = stored->remain_credits;
-      values.book_count = stored->book_count;
-      values.hires = stored->hires;
-      values.email = stored->email;
-      values.my_image = stored->my_image;
-      out.info_document = BuildInfoDocument(values, server);
-      return out;
+      SignedInUser user = *stored;
+      user.uid = std::string(uid);
+      user.password.clear();
+      if (!answer.record.token.empty()) user.token = answer.record.token;
+      return Result(kSignedInLocally, user, BuildInfoDocument(user, server));
     }
   }
   return SignInWithPage(env, 1, uid, server);

@@ -19,17 +19,13 @@
 
 #include "accounts/clock.h"
 #include "accounts/info_document.h"
+#include "accounts/shelf_user.h"
 #include "accounts/sign_in.h"
 
 namespace accounts {
 
-struct ShelfSignInResult {
+struct ShelfSignInResult : ShelfUser {
   int result = kSignInCancelled;  // a sign-in result (sign_in.h)
-  std::string uid;                // system code page
-  std::string password;           // only when typed in this run
-  std::string token;
-  std::string points;             // account figures as texts
-  std::string balance;
   std::string info_document;      // for the movie
 };
 

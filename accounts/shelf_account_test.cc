@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "accounts/shelf_account.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -16,6 +11,7 @@
 #include "accounts/testing/account_test_store.h"
 #include "accounts/token_service.h"
 #include "common/http_fetch.h"
+#include "platform/testing/test_listener.h"
 
 namespace accounts {
 namespace {
@@ -133,32 +129,22 @@ TEST_F(ShelfAccountTest, RefreshWithoutAnAnswerKeepsEverything) {
 
 TEST_F(ShelfAccountTest, DestructionEndsAnExchangeTheStoreNeverAnswers) {
   // A store that takes the connection and then says nothing.
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), size), 0);
-  ASSERT_EQ(listen(fd, 4), 0);
-  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  platform::testing::TestListener store;
+  ASSERT_TRUE(store.ok());
   platform::testing::WriteTestFile(
       home_.path() + "Data/Profile.ini",
-      "[Common]\nstrLoginUrl=http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
-          "/login\n");
+      "[Common]\nstrLoginUrl=http://127.0.0.1:" + std::to_string(store.port()) + "/login\n");
 
   auto start = std::chrono::steady_clock::now();
-  int connection = -1;
+  platform::Socket connection;
   {
     TokenRefresher refresher(clock_, {[] { return true; }, nullptr, nullptr});
     refresher.Start("reader", "", "tok", Server());
-    pollfd waiting{fd, POLLIN, 0};
-    ASSERT_EQ(poll(&waiting, 1, 20000), 1) << "the refresh never asked";
-    connection = accept(fd, nullptr, nullptr);
+    connection = store.Accept(20000);
+    ASSERT_TRUE(connection.valid()) << "the refresh never asked";
   }
   // Left alone, the exchange would wait for the store's silence to time out.
   EXPECT_LT(std::chrono::steady_clock::now() - start, common::kHttpServerTimeout / 2);
-  close(connection);
-  close(fd);
 }
 
 TEST_F(ShelfAccountTest, StopsWaitingWhenDestroyed) {

@@ -41,16 +41,14 @@ int SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
   // the store's answer UTF-8; the session converts from UTF-8.
   std::string uid = result == kSignedInLocally ? common::AnsiToUtf8(member->uid) : member->uid;
   std::string nid = result == kSignedInLocally ? common::AnsiToUtf8(member->nid) : member->nid;
-  session->uid = common::Utf8ToAnsi(uid);
-  session->nid = result == kSignedInLocally ? session->uid : common::Utf8ToAnsi(nid);
-  session->password = member->password;
-  session->token = member->token;
-  session->hires = common::Utf8ToAnsi(member->hires);
-  session->email = OrDashes(member->email);
-  session->my_image = OrDashes(member->my_image);
-  session->book_count = result == kSignedInAtServer ? member->book_count : 0;
-  session->total_points = member->total_points;
-  session->remain_credits = member->remain_credits;
+  SignedInUser& user = *session;
+  user = *member;
+  user.uid = common::Utf8ToAnsi(uid);
+  user.nid = result == kSignedInLocally ? user.uid : common::Utf8ToAnsi(nid);
+  user.hires = common::Utf8ToAnsi(member->hires);
+  user.email = OrDashes(member->email);
+  user.my_image = OrDashes(member->my_image);
+  if (result != kSignedInAtServer) user.book_count = 0;
   return result;
 }
 

@@ -17,19 +17,12 @@
 
 namespace accounts {
 
-// One sign-in's result. Texts marked "system code page" are converted from
-// the store's UTF-8.
-struct UserSession {
-  std::string uid;       // system code page
-  std::string nid;       // system code page; the uid after a local sign-in
-  std::string password;  // as typed; empty when the remembered password was used
-  std::string token;     // after a local sign-in, the one the member file kept
-  std::string hires;     // system code page
-  std::string email;     // "---" when empty
-  std::string my_image;  // "---" when empty
-  int32_t book_count = 0;  // 0 after a local sign-in
-  int32_t total_points = 0;
-  int32_t remain_credits = 0;
+// One sign-in's result: uid, nid (the uid after a local sign-in) and hires
+// in the system code page, converted from the store's UTF-8; the password as
+// typed (empty when the remembered one was used); after a local sign-in the
+// token the member file kept and no book count; email and my_image "---"
+// when empty.
+struct UserSession : SignedInUser {
   int result = kSignInCancelled;
 };
 

@@ -134,7 +134,8 @@ int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_v
 
   record.password = std::string(password);
   record.auto_level = auto_level;
-  TokenAnswer answer = FetchTokenWithPassword(encoded_uid, password, std::move(record));
+  TokenAnswer answer = FetchTokenWithPassword(encoded_uid, password, std::move(record),
+                                              [store] { return !store->IsCancelled(); });
   if (store->IsCancelled()) return kResultWrongPassword;
   if (answer.result != kResultSignedIn) return answer.result;
 

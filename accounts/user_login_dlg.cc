@@ -71,7 +71,9 @@ CUserLoginDlg::CUserLoginDlg(int kind, std::string initial_uid, std::shared_ptr<
 }
 
 CUserLoginDlg::~CUserLoginDlg() {
+  // A cancelled attempt ends its exchange at once and reports nothing.
   store_->Cancel();
+  if (worker_.joinable()) worker_.join();
   channel_->Close();
 }
 
@@ -216,8 +218,10 @@ bool CUserLoginDlg::StartWorker() {
   attempt.other_mode = other_mode_;
   attempt.other_address = other_address_;
   channel_->busy = true;
+  // The previous attempt has reported (or was cancelled): its thread ends now.
+  if (worker_.joinable()) worker_.join();
   try {
-    std::thread([store = store_, channel = channel_, attempt = std::move(attempt),
+    worker_ = std::thread([store = store_, channel = channel_, attempt = std::move(attempt),
                  clock = options_.clock] {
       store->ResetCancel();
       int code = RunAttempt(store.get(), attempt, *clock);
@@ -231,7 +235,7 @@ bool CUserLoginDlg::StartWorker() {
       event.kind = DialogEvent::Kind::kWorkerResult;
       event.code = code;
       channel->Post(std::move(event));
-    }).detach();
+    });
   } catch (const std::system_error&) {
     channel_->busy = false;
     ShowPage();

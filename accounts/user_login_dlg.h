@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "accounts/clock.h"
 #include "accounts/login_channel.h"
@@ -112,6 +113,8 @@ class CUserLoginDlg {
   bool ended_ = false;
   bool shown_ = false;
   int end_code_ = kDialogCancel;
+  // The running or last attempt; joined before the next and at destruction.
+  std::thread worker_;
 };
 
 }  // namespace accounts

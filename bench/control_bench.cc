@@ -52,7 +52,15 @@ int Fetch(const std::string& url, const std::string& local) {
   downloader.Probe();
   downloader.StartParts();
   if (downloader.total_length() == 0) return 1;
-  while (downloader.Progress() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Clock::time_point start = Clock::now(), last_poll = start;
+  for (;;) {
+    last_poll = Clock::now();
+    if (downloader.Progress() == -1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The last poll is the one that checks and writes the file.
+  std::fprintf(stderr, "    (ours: parts complete after %.3f s, checks and write %.3f s)\n",
+               Seconds(last_poll - start), Seconds(Clock::now() - last_poll));
   return downloader.written() ? 0 : 1;
 }
 

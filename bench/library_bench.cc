@@ -36,6 +36,7 @@
 #include "library/library.h"
 #include "library/library_database.h"
 #include "library/library_schema.h"
+#include "library/listing_cache.h"
 #include "library/testing/literal_listing.h"
 #include "platform/testing/scoped_home.h"
 
@@ -218,12 +219,15 @@ std::string Reference(const View& view) {
 }
 
 std::string Ours(const View& view) {
+  // The shelf keeps one cache for its run.
+  static library::ListingCache cache;
   std::string xml;
   const int result =
       view.catalogue.empty()
           ? library::SearchBooks("alice", "cn", kSearchCondition, kSearchOrder, kPageSize,
-                                 view.page, &xml)
-          : library::ListShelf("alice", view.catalogue, "cn", kPageSize, view.page, &xml);
+                                 view.page, &xml, &cache)
+          : library::ListShelf("alice", view.catalogue, "cn", kPageSize, view.page, &xml,
+                               &cache);
   if (result != 1) {
     std::fprintf(stderr, "library_bench: %s failed\n", view.name.c_str());
     std::exit(1);

@@ -16,11 +16,15 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
+std::string BookFilesFolder(std::string_view book_folder) {
+  return common::JoinPath(book_folder, "BookFiles");
+}
+
 std::string BookFilePath(std::string_view book_folder, std::string_view book_id) {
   if (book_folder.empty() || !IsPlainName(book_id)) return "";
   std::string name(book_id);
   name += ".Vellum";
-  return common::JoinPath(common::JoinPath(book_folder, "BookFiles"), name);
+  return common::JoinPath(BookFilesFolder(book_folder), name);
 }
 
 std::string LocateBookFile(const BookFolders& folders, std::string_view book_id) {

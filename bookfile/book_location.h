@@ -12,6 +12,9 @@
 
 namespace bookfile {
 
+// "<book folder>/BookFiles": the folder of the books' files and downloads.
+std::string BookFilesFolder(std::string_view book_folder);
+
 // "<book folder>/BookFiles/<id>.Vellum", where downloads and the store put a
 // book's container. Empty when `book_id` is not a plain name: ids arrive in
 // requests and headers and must not reach outside that folder.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bookfile/cover_image.h"
 
-#include <mutex>
-
 #include "bookfile/plain_name.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
@@ -42,9 +40,6 @@ bool SaveImage(std::string_view program_directory, std::string_view base64_image
   if (path.empty()) return false;
   std::string bytes = common::DecodeBase64(base64_image);
 
-  // Imports on several threads may write the images of one book at once.
-  static std::mutex image_lock;
-  std::lock_guard<std::mutex> hold(image_lock);
   if (!common::CreateFolderTree(ImageFolder(program_directory, language, kind))) return false;
   return platform::ReplaceFile(path, bytes);
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Cover images of imported books: JPEG files under the program directory,
 // "UserData/<language>/<kind>/<book id>.jpg", which the shelf serves back to
-// its movie. Thread-safe: every write goes through one process-wide lock.
+// its movie. Thread-safe: imports on several threads may write one image at
+// once; each write goes to a temporary file of its own that is renamed over
+// the image, so one of them ends up whole.
 #ifndef VELLUM_BOOKFILE_COVER_IMAGE_H_
 #define VELLUM_BOOKFILE_COVER_IMAGE_H_
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bookfile/import_progress_printer.h"
 
-#include "bookfile/book_registrar.h"
 
 namespace bookfile {
 namespace {
@@ -61,16 +60,6 @@ void ImportProgressPrinter::ImportFailed(const std::vector<std::string>& failed)
 void ImportProgressPrinter::ImportFinished() {
   std::lock_guard<std::mutex> hold(mutex_);
   if (line_length_ > 0) out_ << '\n' << std::flush;
-}
-
-size_t ImportOnTerminal(const std::string& user_id, const std::vector<std::string>& folders,
-                        const std::vector<std::string>& files, const BookFolders& book_folders,
-                        std::ostream& out, platform::UserLanguage language) {
-  ImportProgressPrinter printer(out, language);
-  ImportBookModel model(user_id, folders, files, BookFileRegistrars(book_folders), &printer);
-  if (model.Open() != ImportBookModel::OpenResult::kAutomaticImport) return 0;
-  model.WaitUntilFinished();
-  return model.failed().size();
 }
 
 }  // namespace bookfile

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "bookfile/book_folders.h"
 #include "bookfile/import_book_model.h"
 #include "bookfile/import_strings.h"
 
@@ -40,17 +39,6 @@ class ImportProgressPrinter final : public ImportBookModel::Listener {
   std::string current_;    // guarded by mutex_
   size_t line_length_ = 0; // guarded by mutex_; 0 when no bar line is open
 };
-
-// Imports `folders` and `files` for `user_id` into the library with a
-// BookRegistrar, showing progress and failures on `out`, and returns once
-// it has finished: the command-line import. `files` may name folders too,
-// which are searched like `folders`. Returns the number of files that failed;
-// nothing is imported (result 0) when the user id is empty or nothing was
-// found.
-size_t ImportOnTerminal(const std::string& user_id, const std::vector<std::string>& folders,
-                        const std::vector<std::string>& files, const BookFolders& book_folders,
-                        std::ostream& out,
-                        platform::UserLanguage language = platform::CurrentUserLanguage());
 
 }  // namespace bookfile
 

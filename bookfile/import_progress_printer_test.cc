@@ -5,9 +5,6 @@
 
 #include <sstream>
 
-#include "bookfile/testing/sample_book.h"
-#include "platform/testing/scoped_home.h"
-
 namespace bookfile {
 namespace {
 
@@ -33,22 +30,6 @@ TEST(ImportProgressPrinterTest, DrawsTheBarInPlaceAndEndsWithTheFailures) {
   EXPECT_EQ(text.substr(text.find('\n')),
             "\nBecause of wrong file format, following file(s) can't import into Shelf: \n"
             "/books/x.vellum\n/b.vellum\n");
-}
-
-TEST(ImportProgressPrinterTest, ImportOnTerminalRunsToTheEnd) {
-  platform::testing::ScopedHome home;
-  BookFolders folders{home.path(), home.path() + "VellumFiles"};
-  testing::WriteSampleBook(home.path() + "In/a.vellum", testing::SampleBook("B-A"));
-  platform::testing::WriteTestFile(home.path() + "In/b.vellum", "broken");
-  std::ostringstream out;
-  size_t failed =
-      ImportOnTerminal("reader", {home.path() + "In"}, {}, folders, out, platform::UserLanguage::kChinese);
-  EXPECT_EQ(failed, 1u);
-  EXPECT_NE(out.str().find("2/2"), std::string::npos) << out.str();
-  EXPECT_NE(out.str().find("以下文件由于文件格式不对，无法完成导入：\n" + home.path() + "In/b.vellum\n"),
-            std::string::npos)
-      << out.str();
-  EXPECT_EQ(ImportOnTerminal("", {home.path() + "In"}, {}, folders, out, platform::UserLanguage::kEnglish), 0u);
 }
 
 }  // namespace

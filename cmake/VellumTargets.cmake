@@ -55,3 +55,71 @@ function(vellum_program name)
   add_executable(${name} ${ARG_SOURCES} ${VELLUM_VERSION_NOTE})
   target_link_libraries(${name} PRIVATE vellum_options ${ARG_DEPS})
 endfunction()
+
+# Makes the static libraries in `targets`, and those they link, position-
+# independent, so that a shared library can hold them.
+function(_vellum_make_position_independent)
+  foreach(entry IN LISTS ARGN)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" entry "${entry}")
+    if(NOT TARGET ${entry})
+      continue()
+    endif()
+    get_target_property(imported ${entry} IMPORTED)
+    get_target_property(type ${entry} TYPE)
+    if(imported OR NOT type MATCHES "STATIC_LIBRARY|OBJECT_LIBRARY")
+      continue()
+    endif()
+    get_target_property(done ${entry} POSITION_INDEPENDENT_CODE)
+    if(done)
+      continue()
+    endif()
+    set_target_properties(${entry} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    get_target_property(links ${entry} LINK_LIBRARIES)
+    if(links)
+      _vellum_make_position_independent(${links})
+    endif()
+  endforeach()
+endfunction()
+
+# vellum_shared_library(NAME SOURCES ... [DEPS ...] EXPORTS file)
+# A library that other programs load (the updater, the control, the player):
+# built position-independent together with its static DEPS (declared
+# earlier), as build/bin/NAME.so beside the programs, exporting only the names
+# listed in EXPORTS (one C name a line; "#" starts a comment). A test checks
+# that the built object exports exactly those names.
+function(vellum_shared_library name)
+  cmake_parse_arguments(ARG "" "EXPORTS" "SOURCES;DEPS" ${ARGN})
+  get_filename_component(exports_file ${ARG_EXPORTS} ABSOLUTE)
+  file(STRINGS ${exports_file} lines)
+  set(exported "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line)
+      list(APPEND exported ${line})
+    endif()
+  endforeach()
+  if(NOT exported)
+    message(FATAL_ERROR "vellum_shared_library(${name}): ${ARG_EXPORTS} lists no name")
+  endif()
+  list(JOIN exported ";\n    " joined)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n    ${joined};\n  local: *;\n};\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${exports_file})
+
+  add_library(${name} SHARED ${ARG_SOURCES} ${VELLUM_VERSION_NOTE})
+  target_link_libraries(${name} PRIVATE vellum_options ${ARG_DEPS})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    PREFIX ""
+    LINK_DEPENDS ${script}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  _vellum_make_position_independent(${ARG_DEPS})
+
+  if(VELLUM_BUILD_TESTS)
+    add_test(NAME ${name}_exports
+             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${name}> "-DEXPORTED=${exported}"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
+  endif()
+endfunction()

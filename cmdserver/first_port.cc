@@ -25,13 +25,27 @@ std::optional<uint16_t> ParsePort(std::string_view text) {
 }  // namespace
 
 uint16_t FirstServerPort() {
-  if (const char* text = std::getenv(kFirstPortVariable)) {
+  return FirstServerPort(kFirstPortVariable, kFirstPortValue, kDefaultFirstPort);
+}
+
+uint16_t FirstServerPort(const char* variable, const char* machine_value, uint16_t fallback) {
+  if (const char* text = std::getenv(variable)) {
     if (std::optional<uint16_t> port = ParsePort(text)) return *port;
   }
-  if (std::optional<uint16_t> port = ParsePort(common::ReadMachineValue(kFirstPortValue))) {
+  if (std::optional<uint16_t> port = ParsePort(common::ReadMachineValue(machine_value))) {
     return *port;
   }
-  return kDefaultFirstPort;
+  return fallback;
+}
+
+PortPolicy AutoChangePortPolicy(uint16_t first_port) {
+  PortPolicy policy;
+  policy.first_port = first_port;
+  if (common::ReadAutoChange() != 0) {
+    policy.attempts = kMaxPortAttempts;
+    policy.found = [](uint16_t port) { common::WriteMachineDword("ServerPort", port); };
+  }
+  return policy;
 }
 
 }  // namespace cmdserver

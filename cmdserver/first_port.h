@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The first port the shelf's command server tries (see README.md, "Ports").
+// The first port a command server tries and how it searches on (see
+// README.md, "Ports").
 //
 // Ordinary users cannot bind ports below 1024 here, and browsers refuse some
 // low ports outright, so the default lies in the unprivileged range below the
@@ -10,6 +11,7 @@
 #define VELLUM_CMDSERVER_FIRST_PORT_H_
 
 #include <cstdint>
+#include <functional>
 
 namespace cmdserver {
 
@@ -23,9 +25,26 @@ inline constexpr char kFirstPortVariable[] = "VELLUM_FIRST_PORT";
 inline constexpr int kMaxPortAttempts = 20;
 inline constexpr int kPortStep = 2;
 
+// How a server finds its port: `attempts` ports from `first_port` in steps of
+// kPortStep, never past 65535, stopping early when listen() itself fails.
+struct PortPolicy {
+  uint16_t first_port = 0;
+  int attempts = 1;
+  // Called with the port the server runs on; may be empty.
+  std::function<void(uint16_t port)> found;
+};
+
+// The shelf's search, read now: while the machine value AutoChange is
+// non-zero or absent, kMaxPortAttempts ports, the one found stored as the
+// machine value ServerPort; otherwise `first_port` only, nothing stored.
+PortPolicy AutoChangePortPolicy(uint16_t first_port);
+
 // VELLUM_FIRST_PORT when it holds a port number (1 to 65535), else the
 // machine value FirstPort when it does, else kDefaultFirstPort.
 uint16_t FirstServerPort();
+// The same rule for another program's server: the environment variable
+// `variable`, else the machine value `machine_value`, else `fallback`.
+uint16_t FirstServerPort(const char* variable, const char* machine_value, uint16_t fallback);
 
 }  // namespace cmdserver
 

@@ -26,10 +26,10 @@ using testing::BodyOf;
 using testing::Exchange;
 using testing::GetRequest;
 
-constexpr std::string_view kMovie = "FWS-shelf-movie";
-constexpr std::string_view kThumb = "JPEG-thumb";
-constexpr std::string_view kSpine = "JPEG-spine";
+constexpr std::string_view kMovie = "FWS-program-movie";
 
+// A command and two documents of the program's own: "/Movie.swf", and
+// "/own/" whose names it claims without an answer.
 class TableHandler : public CommandHandler {
  public:
   void Dispatch(const CommandRequest& request, CommandResponse* response) override {
@@ -38,15 +38,13 @@ class TableHandler : public CommandHandler {
       response->set_content_type("text/xml");
     }
   }
-};
-
-class RecordingDownloadList : public DownloadList {
- public:
-  explicit RecordingDownloadList(std::vector<std::string>* events) : events_(events) {}
-  void Stop() override { events_->push_back("stop"); }
-
- private:
-  std::vector<std::string>* events_;
+  bool ServeDocument(const CommandRequest& request, CommandResponse* response) override {
+    if (request.path() == "/Movie.swf") {
+      response->SetStaticBody(kMovie);
+      return true;
+    }
+    return request.path().starts_with("/own/");
+  }
 };
 
 // Listening sockets that keep ports busy for a test.
@@ -84,23 +82,18 @@ uint16_t HoldSeries(PortHolder* holder, int count) {
 
 class LocalCommandServerTest : public ::testing::Test {
  protected:
-  LocalCommandServer::Options MakeOptions() {
+  // The shelf's port search from `first_port`.
+  LocalCommandServer::Options MakeOptions(uint16_t first_port) {
     LocalCommandServer::Options options;
+    options.commands = &table_;
     options.resources = TestProgramResources();
-    options.log_path = home_.path() + "DEDoduvu.log";
-    options.download_lists = [this](const std::string& root) {
-      download_events_.push_back("create " + root);
-      return std::make_unique<RecordingDownloadList>(&download_events_);
-    };
+    options.ports = AutoChangePortPolicy(first_port);
+    options.rules.log_path = home_.path() + "DEDoduvu.log";
     return options;
   }
   void StartServer() {
-    server_ = std::make_unique<LocalCommandServer>(MakeOptions());
-    server_->set_commands(&table_);
-    server_->set_shelf_movie(kMovie);
-    server_->set_default_thumbnail(kThumb);
-    server_->set_default_spine(kSpine);
-    ASSERT_TRUE(server_->Start(home_.path() + "Books", testing::FreePort()));
+    server_ = std::make_unique<LocalCommandServer>(MakeOptions(testing::FreePort()));
+    ASSERT_TRUE(server_->Start(home_.path() + "Books"));
   }
   uint16_t port() const { return static_cast<uint16_t>(server_->port()); }
   std::string Get(std::string_view target) { return Exchange(port(), GetRequest(port(), target)); }
@@ -110,7 +103,6 @@ class LocalCommandServerTest : public ::testing::Test {
 
   platform::testing::ScopedHome home_;
   TableHandler table_;
-  std::vector<std::string> download_events_;
   std::unique_ptr<LocalCommandServer> server_;
 };
 
@@ -132,14 +124,16 @@ TEST_F(LocalCommandServerTest, SelfTestAndCommandsByGetAndPost) {
   EXPECT_EQ(Exchange(port(), head).rfind("HTTP/1.0 404 Resource not found\r\n", 0), 0u);
 }
 
-TEST_F(LocalCommandServerTest, MovieResourcesAndDefaultImages) {
+TEST_F(LocalCommandServerTest, ProgramDocumentsFirstThenResources) {
+  platform::testing::WriteTestFile(home_.path() + "own/file.txt", "a file");
   StartServer();
-  for (const char* path : {"/Shelf_FLASH.swf", "/0/shelf_flash.swf"}) {
-    std::string answer = Get(path);
-    EXPECT_EQ(BodyOf(answer), kMovie) << path;
-    EXPECT_NE(answer.find("Content-Type: application/x-shockwave-flash\r\n"), std::string::npos);
-    EXPECT_EQ(answer.find("Expires: "), std::string::npos) << path;
-  }
+  std::string movie = Get("/Movie.swf");
+  EXPECT_EQ(BodyOf(movie), kMovie);
+  EXPECT_NE(movie.find("Content-Type: application/x-shockwave-flash\r\n"), std::string::npos);
+  EXPECT_EQ(movie.find("Expires: "), std::string::npos);
+  // A path the program claims is never looked for elsewhere.
+  EXPECT_NE(Get("/own/file.txt").find(" 404 Resource not found"), std::string::npos);
+
   std::string bookstand = Get("/0/BOOKSTAND.SWF");
   EXPECT_EQ(BodyOf(bookstand), std::string_view("FWS\x0a\x00\x01"
                                                 "bookstand-movie\xff\xfe",
@@ -156,11 +150,7 @@ TEST_F(LocalCommandServerTest, MovieResourcesAndDefaultImages) {
   EXPECT_EQ(BodyOf(policy).find("allow-access-from domain"), std::string::npos);
   EXPECT_EQ(server_->ResourceByName("crossdomain.XML"), BodyOf(policy));
 
-  std::string thumb = Get("/2/Thumb");
-  EXPECT_EQ(BodyOf(thumb), kThumb);
-  EXPECT_NE(thumb.find("Content-Type: image/jpeg\r\n"), std::string::npos);
-  EXPECT_EQ(BodyOf(Get("/2/spine3")), kSpine);
-  for (const char* missing : {"/2/thumb", "/2/spine4", "/3/Thumb", "/1/BookStand.swf"}) {
+  for (const char* missing : {"/2/Thumb", "/3/Thumb", "/1/BookStand.swf", "/movie.swf"}) {
     EXPECT_NE(Get(missing).find(" 404 Resource not found"), std::string::npos) << missing;
   }
 }
@@ -189,22 +179,15 @@ TEST_F(LocalCommandServerTest, PagesOfThePageFolderButNothingElse) {
   }
 }
 
-TEST_F(LocalCommandServerTest, StartKeepsTheDownloadListAndStopEndsEverything) {
+TEST_F(LocalCommandServerTest, StopEndsEverything) {
   size_t baseline = platform::ProcessThreadCount();
   StartServer();
   EXPECT_TRUE(server_->running());
-  ASSERT_EQ(download_events_.size(), 1u);
-  EXPECT_EQ(download_events_[0], "create " + home_.path() + "Books");
-  EXPECT_EQ(platform::GetPathKind(home_.path() + "Books"), platform::PathKind::kFolder);
-  EXPECT_EQ(server_->book_files_folder(), home_.path() + "Books/BookFiles");
-  EXPECT_NE(server_->download_list(), nullptr);
   int port = server_->port();
 
   server_->Stop();
   EXPECT_FALSE(server_->running());
   EXPECT_EQ(server_->port(), port);
-  EXPECT_EQ(download_events_.back(), "stop");
-  EXPECT_EQ(server_->download_list(), nullptr);
   EXPECT_EQ(platform::ProcessThreadCount(), baseline);
   EXPECT_EQ(Exchange(static_cast<uint16_t>(port), "GET / HTTP/1.1\r\n\r\n"), "");
 }
@@ -212,8 +195,8 @@ TEST_F(LocalCommandServerTest, StartKeepsTheDownloadListAndStopEndsEverything) {
 TEST_F(LocalCommandServerTest, PortSearchSkipsTakenPortsAndStoresTheOneFound) {
   PortHolder holder;
   uint16_t first = HoldSeries(&holder, 2);
-  LocalCommandServer server(MakeOptions());
-  ASSERT_TRUE(server.Start(home_.path() + "Books", first));
+  LocalCommandServer server(MakeOptions(first));
+  ASSERT_TRUE(server.Start(home_.path() + "Books"));
   EXPECT_EQ(server.port(), first + 4);
   EXPECT_EQ(common::ReadMachineValue("ServerPort"), std::to_string(first + 4));
   uint16_t port = static_cast<uint16_t>(server.port());
@@ -223,8 +206,8 @@ TEST_F(LocalCommandServerTest, PortSearchSkipsTakenPortsAndStoresTheOneFound) {
 TEST_F(LocalCommandServerTest, PortSearchGivesUpAfterTwentyPorts) {
   PortHolder holder;
   uint16_t first = HoldSeries(&holder, kMaxPortAttempts);
-  LocalCommandServer server(MakeOptions());
-  EXPECT_FALSE(server.Start(home_.path() + "Books", first));
+  LocalCommandServer server(MakeOptions(first));
+  EXPECT_FALSE(server.Start(home_.path() + "Books"));
   EXPECT_EQ(server.port(), first + (kMaxPortAttempts - 1) * kPortStep);
   EXPECT_EQ(common::ReadMachineValue("ServerPort"), "");
   EXPECT_NE(LogText().find("bind(...) failure.\t[AcceptThread]"), std::string::npos);
@@ -234,13 +217,13 @@ TEST_F(LocalCommandServerTest, WithoutAutoChangeOnlyTheFirstPortIsTried) {
   ASSERT_TRUE(common::WriteMachineDword("AutoChange", 0));
   PortHolder holder;
   uint16_t first = HoldSeries(&holder, 1);
-  LocalCommandServer server(MakeOptions());
-  EXPECT_FALSE(server.Start(home_.path() + "Books", first));
+  LocalCommandServer server(MakeOptions(first));
+  EXPECT_FALSE(server.Start(home_.path() + "Books"));
   EXPECT_EQ(server.port(), first);
 
   holder.Release();
-  EXPECT_TRUE(server.Start(home_.path() + "Books", first));
-  EXPECT_FALSE(server.Start(home_.path() + "Books", first));  // already running
+  EXPECT_TRUE(server.Start(home_.path() + "Books"));
+  EXPECT_FALSE(server.Start(home_.path() + "Books"));  // already running
   EXPECT_EQ(common::ReadMachineValue("ServerPort"), "");  // only a search stores it
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cmdserver/test_client.h"
 
+#include "platform/testing/test_listener.h"
+
 namespace cmdserver::testing {
 
 platform::Socket Connect(uint16_t port) {
@@ -59,11 +61,6 @@ std::string_view BodyOf(std::string_view answer) {
   return end == std::string_view::npos ? std::string_view() : answer.substr(end + 4);
 }
 
-uint16_t FreePort() {
-  int error = 0;
-  platform::Socket probe = platform::Socket::CreateTcp(&error);
-  probe.Bind({platform::kLoopbackAddress, 0});
-  return probe.LocalAddress().port;
-}
+uint16_t FreePort() { return platform::testing::FreeLoopbackPort(); }
 
 }  // namespace cmdserver::testing

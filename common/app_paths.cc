@@ -20,8 +20,6 @@ std::string BookFolder() {
   return folder;
 }
 
-std::string BookFilesFolder() { return BookFolder() + "/BookFiles"; }
-
 std::string UserDataFolder() {
   std::string folder = platform::SystemDataDirectory() + "/Vellum";
   platform::MakeFolder(folder, /*private_mode=*/true);
@@ -31,18 +29,5 @@ std::string UserDataFolder() {
 std::string UpdaterFolder() { return InstallDirectory() + "Updater/"; }
 
 std::string ServerLogPath() { return platform::SystemLogDirectory() + "/DEDoduvu.log"; }
-
-AppPaths AppPaths::Resolve() {
-  AppPaths paths;
-  paths.install_directory = InstallDirectory();
-  paths.data_folder = DataFolder();
-  paths.profile_file = ProfileFile();
-  paths.book_folder = BookFolder();
-  paths.book_files_folder = paths.book_folder + "/BookFiles";
-  paths.user_data_folder = UserDataFolder();
-  paths.updater_folder = UpdaterFolder();
-  paths.server_log = ServerLogPath();
-  return paths;
-}
 
 }  // namespace common

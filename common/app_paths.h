@@ -12,28 +12,20 @@
 
 namespace common {
 
-struct AppPaths {
-  std::string install_directory;  // ends with the separator
-  std::string data_folder;        // install directory + "Data"
-  std::string profile_file;       // install directory + "Data/Profile.ini"
-  std::string book_folder;        // machine value BookFolder, else install directory + "VellumFiles"
-  std::string book_files_folder;  // book folder + "/BookFiles"
-  std::string user_data_folder;   // system data directory + "/Vellum" (created, mode 0700)
-  std::string updater_folder;     // install directory + "Updater/"
-  std::string server_log;         // system log directory + "/DEDoduvu.log"
-
-  // Resolves every field now.
-  static AppPaths Resolve();
-};
-
+// Ends with the separator.
 std::string InstallDirectory();
+// Install directory + "Data".
 std::string DataFolder();
+// Install directory + "Data/Profile.ini".
 std::string ProfileFile();
+// The machine value BookFolder, else install directory + "VellumFiles". The
+// books' files lie in its "BookFiles" folder (bookfile/book_location.h).
 std::string BookFolder();
-std::string BookFilesFolder();
-// Creates the folder (mode 0700) when it is missing.
+// System data directory + "/Vellum"; created (mode 0700) when it is missing.
 std::string UserDataFolder();
+// Install directory + "Updater/".
 std::string UpdaterFolder();
+// System log directory + "/DEDoduvu.log".
 std::string ServerLogPath();
 
 }  // namespace common

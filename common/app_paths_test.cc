@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <tuple>
-
 #include "common/codecs.h"
 #include "common/settings.h"
 #include "platform/testing/scoped_home.h"
@@ -19,23 +17,21 @@ class AppPathsTest : public ::testing::Test {
 };
 
 TEST_F(AppPathsTest, DefaultsFollowTheInstallDirectory) {
-  AppPaths p = AppPaths::Resolve();
-  EXPECT_EQ(p.install_directory, home_.path());
-  EXPECT_EQ(p.data_folder, home_.path() + "Data");
-  EXPECT_EQ(p.profile_file, home_.path() + "Data/Profile.ini");
-  EXPECT_EQ(p.book_folder, home_.path() + "VellumFiles");
-  EXPECT_EQ(p.book_files_folder, home_.path() + "VellumFiles/BookFiles");
-  EXPECT_EQ(p.updater_folder, home_.path() + "Updater/");
-  EXPECT_EQ(p.server_log.substr(p.server_log.rfind('/')), "/DEDoduvu.log");
+  EXPECT_EQ(InstallDirectory(), home_.path());
+  EXPECT_EQ(DataFolder(), home_.path() + "Data");
+  EXPECT_EQ(ProfileFile(), home_.path() + "Data/Profile.ini");
+  EXPECT_EQ(BookFolder(), home_.path() + "VellumFiles");
+  EXPECT_EQ(UpdaterFolder(), home_.path() + "Updater/");
+  std::string log = ServerLogPath();
+  EXPECT_EQ(log.substr(log.rfind('/')), "/DEDoduvu.log");
   struct stat st{};
-  ASSERT_EQ(stat(p.user_data_folder.c_str(), &st), 0);
+  ASSERT_EQ(stat(UserDataFolder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(AppPathsTest, BookFolderComesFromTheMachineValue) {
   ASSERT_TRUE(WriteMachineValue("BookFolder", "/srv/books/"));
   EXPECT_EQ(BookFolder(), "/srv/books/");
-  EXPECT_EQ(BookFilesFolder(), "/srv/books//BookFiles");  // used unchanged; "//" is harmless
   ASSERT_TRUE(WriteMachineValue("BookFolder", ""));
   EXPECT_EQ(BookFolder(), home_.path() + "VellumFiles");
 }
@@ -64,18 +60,6 @@ TEST_F(AppPathsTest, MachineValuesAndTheUserProfile) {
   EXPECT_EQ(profile.GetInt("COMMON", "Width", 985), 985);
   ASSERT_TRUE(profile.WriteInt("COMMON", "Width", 1200));
   EXPECT_EQ(profile.GetInt("common", "width", 985), 1200);
-}
-
-TEST_F(AppPathsTest, ProfileSettingsCarryTheirDefaults) {
-  UserProfile profile = ShelfProfile();
-  ProfileSettings s = ProfileSettings::Load(profile);
-  EXPECT_EQ(s.strServerUrl, kDefaultServerUrl);
-  EXPECT_EQ(s.BookFolder, "");
-  EXPECT_EQ(s.AutoChange, 1u);
-  EXPECT_EQ(std::make_tuple(s.bFirst, s.bAuto, s.bClose, s.bToday, s.Width, s.Height),
-            std::make_tuple(1, 1, 1, 1, 985, 530));
-  ASSERT_TRUE(profile.WriteInt("COMMON", "bFirst", 0));
-  EXPECT_EQ(ProfileSettings::Load(profile).bFirst, 0);
 }
 
 TEST_F(AppPathsTest, ScrambleKeyIsASettingWithTheBuiltInDefault) {

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/test_listener.h"
+
 namespace common {
 namespace {
 
@@ -305,19 +307,13 @@ TEST_F(HttpFetchTest, StalledBodyReturnsWhatArrivedAfterAboutFiveSeconds) {
 
 TEST_F(HttpFetchTest, NetworkFailuresGiveNoAnswer) {
   // A port that is taken but not listening: connections to it are refused.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), len), 0);
-  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
+  platform::testing::TestListener taken(0, /*listen=*/false);
+  ASSERT_TRUE(taken.ok());
+  std::string url = "http://127.0.0.1:" + std::to_string(taken.port()) + "/x";
   EXPECT_EQ(HttpFetch(url).status, 0);
   EXPECT_EQ(HttpFetchText(url), "");
   EXPECT_EQ(HttpGetWithTimeout(url, kHttpServerTimeout, [] { return true; }), "");
   EXPECT_EQ(HttpFetchText("ftp://127.0.0.1/x"), "");
-  close(fd);
 }
 
 TEST_F(HttpFetchTest, HttpsToAPlainServerFailsCleanly) {

@@ -108,6 +108,8 @@ bool Configure(CurlHandles& handles, Exchange& exchange, const HttpTransferReque
   set(CURLOPT_HTTPHEADER, handles.headers);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_size));
+  if (request.receive_buffer_bytes > 0)
+    set(CURLOPT_BUFFERSIZE, static_cast<long>(request.receive_buffer_bytes));
   set(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
   set(CURLOPT_HEADERDATA, &exchange);
   set(CURLOPT_WRITEFUNCTION, &OnBodyBytes);

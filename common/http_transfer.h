@@ -40,6 +40,9 @@ struct HttpTransferRequest {
   std::optional<std::chrono::milliseconds> short_body_patience;
   // A longer answer fails the exchange instead of being held in memory.
   size_t max_body_size = 0;
+  // The size of the receive buffer (0: libcurl's default of 16 KiB). Large
+  // bodies arrive with fewer wake-ups in a larger one.
+  size_t receive_buffer_bytes = 0;
   // Called once the answer's header is complete; false fails the exchange
   // before the body is read. May be empty.
   std::function<bool(const HttpAnswerHead&)> accept_head;

@@ -98,19 +98,4 @@ bool UserProfile::WriteString(std::string_view section, std::string_view entry,
 
 UserProfile ShelfProfile() { return UserProfile("Vellum Shelf Application", "VelShelf"); }
 
-ProfileSettings ProfileSettings::Load(const UserProfile& profile) {
-  ProfileSettings s;
-  s.strServerUrl = StoreWebAddress();
-  s.strLoginUrl = StoreLoginAddress();
-  s.BookFolder = ReadMachineValue("BookFolder");
-  s.AutoChange = ReadAutoChange();
-  s.bFirst = profile.GetInt("COMMON", "bFirst", s.bFirst);
-  s.bAuto = profile.GetInt("COMMON", "bAuto", s.bAuto);
-  s.bClose = profile.GetInt("COMMON", "bClose", s.bClose);
-  s.bToday = profile.GetInt("COMMON", "bToday", s.bToday);
-  s.Width = profile.GetInt("COMMON", "Width", s.Width);
-  s.Height = profile.GetInt("COMMON", "Height", s.Height);
-  return s;
-}
-
 }  // namespace common

@@ -58,24 +58,6 @@ class UserProfile {
 // The shelf's profile: "Vellum Shelf Application" \ "VelShelf".
 UserProfile ShelfProfile();
 
-// Every configured value at once, with its default, as read now. A plain value
-// record: nothing stays cached once it is built.
-struct ProfileSettings {
-  std::string strServerUrl;  // Data/Profile.ini [Common]
-  std::string strLoginUrl;
-  std::string BookFolder;    // machine value, "" when unset
-  uint32_t AutoChange = 1;   // machine value
-  int bFirst = 1;            // per-user profile, section "COMMON"
-  int bAuto = 1;
-  int bClose = 1;
-  int bToday = 1;
-  int Width = 985;
-  int Height = 530;
-
-  // Reads the store addresses, the machine values and `profile`'s "COMMON".
-  static ProfileSettings Load(const UserProfile& profile);
-};
-
 }  // namespace common
 
 #endif  // VELLUM_COMMON_SETTINGS_H_

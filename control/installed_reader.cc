@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "control/installed_reader.h"
 
+#include <cstdio>
 #include <optional>
 
 #include "common/file_routines.h"
@@ -59,22 +60,21 @@ InstalledReader FindInstalledReader() {
 std::string InstalledReaderVersion() {
   InstalledReader reader = FindInstalledReader();
   if (reader.directory.empty()) return "0";
-  std::string version;
   if (reader.earlier_format) {
     std::string others = common::JoinPath(reader.directory, kEarlierVersionFile);
-    version = IsFile(others)
-                  ? platform::ReadProfileString(others, "common", "nVersion", "0", kMaxClassText)
-                  : "0";
-  } else {
-    std::string program = common::JoinPath(reader.directory, kReaderProgramName);
-    if (!IsFile(program)) program = common::JoinPath(reader.directory, kShelfProgramName);
-    if (!IsFile(program)) {
-      version = "0";
-    } else if (auto file_version = platform::ReadFileVersion(program)) {
-      version = std::to_string(file_version->major) + "." + std::to_string(file_version->minor);
-    }
+    if (!IsFile(others)) return "0";
+    std::string version =
+        platform::ReadProfileString(others, "common", "nVersion", "0", kMaxClassText);
+    return version.empty() ? kVersionWithoutInformation : version;
   }
-  return version.empty() ? kVersionWithoutInformation : version;
+  std::string program = common::JoinPath(reader.directory, kReaderProgramName);
+  if (!IsFile(program)) program = common::JoinPath(reader.directory, kShelfProgramName);
+  if (!IsFile(program)) return "0";
+  std::optional<platform::FileVersion> version = platform::ReadFileVersion(program);
+  if (!version) return kVersionWithoutInformation;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d", version->major, version->minor);
+  return std::string(text);
 }
 
 uint64_t ProgramVersionNumber(const std::string& path) {

@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t kTrailerBytes = 4;
 constexpr size_t kSignatureBytes = 64;
+// A part's body arrives in pieces of up to this many bytes.
+constexpr size_t kReceiveBufferBytes = 512 * 1024;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -155,6 +157,7 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
   request.connect_timeout = timings_.timeout;
   request.stall_timeout = timings_.timeout;
   request.max_body_size = static_cast<size_t>(total_length_);
+  request.receive_buffer_bytes = kReceiveBufferBytes;
   int64_t skip = 0;  // bytes before `from` in a whole-file answer
   request.accept_head = [&](const common::HttpAnswerHead& head) {
     if (head.status == 200) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bookfile/book_location.h"
 #include "common/file_routines.h"
 #include "downloads/progress_record.h"
 #include "downloads/url_probe.h"
@@ -16,18 +17,14 @@ using platform::ReadWriteFile;
 
 constexpr size_t kMaxProgressFile = 4096;
 
-std::string BookFilesFolder(const std::string& folder) {
-  return common::JoinPath(folder, "BookFiles");
-}
-
 }  // namespace
 
 std::string BookTransfer::PartialPath(const std::string& folder, const std::string& book_id) {
-  return common::JoinPath(BookFilesFolder(folder), book_id + "_temp.Vellum");
+  return common::JoinPath(bookfile::BookFilesFolder(folder), book_id + "_temp.Vellum");
 }
 
 std::string BookTransfer::ProgressPath(const std::string& folder, const std::string& book_id) {
-  return common::JoinPath(BookFilesFolder(folder), book_id + ".cfg");
+  return common::JoinPath(bookfile::BookFilesFolder(folder), book_id + ".cfg");
 }
 
 BookTransfer::BookTransfer(std::string address, std::string book_id, std::string folder,
@@ -39,7 +36,7 @@ BookTransfer::BookTransfer(std::string address, std::string book_id, std::string
       timing_(timing),
       restart_tick_(Clock::now()) {
   common::CreateFolderTree(folder);
-  common::CreateFolderTree(BookFilesFolder(folder));
+  common::CreateFolderTree(bookfile::BookFilesFolder(folder));
 }
 
 BookTransfer::~BookTransfer() {
@@ -239,11 +236,6 @@ bool BookTransfer::IsComplete() const {
   int32_t next = flags_.next.load();
   return next >= 0 && next >= flags_.end.load() && partial_ && !segment_ && !start_over_ &&
          !preparation_running_.load();
-}
-
-bool BookTransfer::ThreadsEnded() {
-  std::lock_guard<std::mutex> lock(mu_);
-  return !segment_ || !segment_->running();
 }
 
 bool BookTransfer::AnyThreadRunning() {

@@ -85,8 +85,6 @@ class BookTransfer {
   bool MaintainTransfer();
   // Every byte fetched (and the transfer not in the middle of starting over).
   bool IsComplete() const;
-  // No segment thread runs.
-  bool ThreadsEnded();
   // The preparation thread or a segment thread runs; frees an ended segment.
   bool AnyThreadRunning();
 

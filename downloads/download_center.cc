@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bookfile/book_location.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
 #include "downloads/download_list_file.h"
@@ -55,7 +56,7 @@ DownloadCenter::~DownloadCenter() {
 }
 
 std::string DownloadCenter::FinalPath(const std::string& book_id) const {
-  return common::JoinPath(common::JoinPath(folder_, "BookFiles"), book_id + ".Vellum");
+  return bookfile::BookFilePath(folder_, book_id);
 }
 
 void DownloadCenter::LoadList() {
@@ -278,9 +279,10 @@ std::string DownloadCenter::TakeFinished() {
 size_t DownloadCenter::TakeAddedNames(std::vector<std::string>* names) {
   if (stopping_.load()) return 0;
   std::lock_guard<std::mutex> lock(list_mu_);
-  size_t n = added_names_.size();
+  size_t n = added_count_;
   names->insert(names->end(), added_names_.begin(), added_names_.end());
   added_names_.clear();
+  added_count_ = 0;
   return n;
 }
 
@@ -294,7 +296,8 @@ bool DownloadCenter::QueueFromAnswer(const std::string& user_id, std::string_vie
     std::lock_guard<std::mutex> lock(list_mu_);
     for (const StoreAnswerBook& book : books.value_or(std::vector<StoreAnswerBook>())) {
       result = result || book.has_address;
-      added_names_.push_back(book.name);
+      ++added_count_;
+      if (added_names_.size() < kMaxAddedNames) added_names_.push_back(book.name);
       if (!IsUsableBookId(book.book_id)) continue;
       auto make_item = [&] {
         auto item = std::make_unique<DownloadItem>();
@@ -392,8 +395,12 @@ bool DownloadCenter::SaveList() {
   std::lock_guard<std::mutex> lock(list_mu_);
   std::string text = DownloadListFileText(queue_);
   if (text == last_saved_) return true;
-  last_saved_ = text;
-  platform::WriteFileAtomically(common::JoinPath(folder_, kDownloadListFileName), text);
+  if (!platform::WriteFileAtomically(common::JoinPath(folder_, kDownloadListFileName), text)) {
+    // A full disk or a read-only folder: the next pass tries again.
+    list_changed_ = true;
+    return false;
+  }
+  last_saved_ = std::move(text);
   return true;
 }
 

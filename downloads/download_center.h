@@ -65,11 +65,13 @@ class DownloadCenter {
   std::string ListText();
   // The finished downloads as XML; they are removed from the list.
   std::string TakeFinished();
-  // Appends the names of the books added since the last call; their number.
+  // Appends the names of the books added since the last call, the first
+  // kMaxAddedNames of them; returns the number of books added.
   size_t TakeAddedNames(std::vector<std::string>* names);
 
   // Writes DownloadFiles.xml (through a temporary file) when its text
-  // changed since the last save. True.
+  // changed since the last successful save. False when the write failed:
+  // the worker's next pass tries again.
   bool SaveList();
   // Ends the worker and every transfer and saves the list. Idempotent.
   void Stop();
@@ -78,6 +80,9 @@ class DownloadCenter {
   static constexpr size_t kMaxRunning = 5;
   // A finished container that fails this often marks its entry in error.
   static constexpr int kMaxFinishFailures = 3;
+  // Names kept for TakeAddedNames: the notice shows a few and the count,
+  // and nothing may grow for a whole run when nobody takes them.
+  static constexpr size_t kMaxAddedNames = 64;
 
  private:
   using ItemList = std::vector<std::unique_ptr<DownloadItem>>;
@@ -108,6 +113,7 @@ class DownloadCenter {
   ItemList finished_;                                   // guarded by list_mu_
   std::vector<std::unique_ptr<BookTransfer>> active_;   // guarded by list_mu_
   std::vector<std::string> added_names_;                // guarded by list_mu_
+  size_t added_count_ = 0;                              // guarded by list_mu_
   std::vector<std::string> arrived_;  // guarded by list_mu_: found at load, to register
   std::string last_saved_;                              // guarded by list_mu_
   bool list_changed_ = false;  // guarded by list_mu_: entries finished or removed

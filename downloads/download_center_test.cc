@@ -39,6 +39,17 @@ std::map<std::string, ListedFile> Listed(const std::string& text) {
   return out;
 }
 
+// A store answer holding `downloads`.
+std::string StoreAnswerText(const std::string& downloads) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Answer>" + downloads + "</Answer>";
+}
+// One <Download> of a store answer.
+std::string AnswerBook(const std::string& id, const std::string& url,
+                       const std::string& name = "N") {
+  return "<Download><DownloadUrl>" + url + "</DownloadUrl><BookID>" + id +
+         "</BookID><BookName>" + name + "</BookName></Download>";
+}
+
 class DownloadCenterTest : public testing::StoreFixture {
  protected:
   void SetUp() override {
@@ -118,32 +129,25 @@ TEST_F(DownloadCenterTest, QueuesAStoreAnswerAndFinishesItsBooks) {
 TEST_F(DownloadCenterTest, StoreAnswerRules) {
   host_->set_running(false);
   DownloadCenter& center = Start();
-  auto answer = [](const std::string& downloads) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Answer>" + downloads + "</Answer>";
-  };
-  auto book = [](const std::string& id, const std::string& url, const std::string& name = "N") {
-    return "<Download><DownloadUrl>" + url + "</DownloadUrl><BookID>" + id +
-           "</BookID><BookName>" + name + "</BookName></Download>";
-  };
   EXPECT_FALSE(center.QueueFromAnswer("U1", "<Answer><Download>"));
-  EXPECT_FALSE(center.QueueFromAnswer("U1", answer("<Download><BookID>x</BookID></Download>")));
+  EXPECT_FALSE(center.QueueFromAnswer("U1", StoreAnswerText("<Download><BookID>x</BookID></Download>")));
 
   // A second answer adds the user once and no second entry.
-  ASSERT_TRUE(center.QueueFromAnswer("U1", answer(book("q1", "http://h/q1"))));
-  ASSERT_TRUE(center.QueueFromAnswer("U2", answer(book("Q1", "http://h/q1"))));
-  ASSERT_TRUE(center.QueueFromAnswer("U2", answer(book("q1", "http://h/q1"))));
+  ASSERT_TRUE(center.QueueFromAnswer("U1", StoreAnswerText(AnswerBook("q1", "http://h/q1"))));
+  ASSERT_TRUE(center.QueueFromAnswer("U2", StoreAnswerText(AnswerBook("Q1", "http://h/q1"))));
+  ASSERT_TRUE(center.QueueFromAnswer("U2", StoreAnswerText(AnswerBook("q1", "http://h/q1"))));
   auto items = ParseDownloadListFile(ListFile());
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].users, (std::vector<std::string>{"U1", "U2"}));
 
   // Nothing from the store reaches outside the book folder or beyond http.
   ASSERT_TRUE(center.QueueFromAnswer(
-      "U1", answer(book("", "http://h/e") + book("../evil", "http://h/e") + book("a/b", "http://h/e") +
-                   book("local", "file:///etc/passwd") + book("empty", ""))));
+      "U1", StoreAnswerText(AnswerBook("", "http://h/e") + AnswerBook("../evil", "http://h/e") + AnswerBook("a/b", "http://h/e") +
+                   AnswerBook("local", "file:///etc/passwd") + AnswerBook("empty", ""))));
   EXPECT_EQ(ParseDownloadListFile(ListFile()).size(), 1u);
 
   // Markup in texts stays text, in the file and after reading it back.
-  ASSERT_TRUE(center.QueueFromAnswer("u&1", answer(book("e1", "http://h/e?a=1&amp;b=2",
+  ASSERT_TRUE(center.QueueFromAnswer("u&1", StoreAnswerText(AnswerBook("e1", "http://h/e?a=1&amp;b=2",
                                                         "A &lt;b&gt; &amp; &quot;c&quot;"))));
   std::string file = ListFile();
   EXPECT_NE(file.find("<BookName>A &lt;b&gt; &amp; &quot;c&quot;</BookName>\r\n"), std::string::npos);
@@ -156,8 +160,8 @@ TEST_F(DownloadCenterTest, StoreAnswerRules) {
 
   // A book already in the folder is registered again, finished once.
   WriteTestFile(folder_ + "/BookFiles/here.Vellum", testing::MakeTestContainer("here", 100));
-  ASSERT_TRUE(center.QueueFromAnswer("U1", answer(book("here", "http://h/here"))));
-  ASSERT_TRUE(center.QueueFromAnswer("U2", answer(book("here", "http://h/here"))));
+  ASSERT_TRUE(center.QueueFromAnswer("U1", StoreAnswerText(AnswerBook("here", "http://h/here"))));
+  ASSERT_TRUE(center.QueueFromAnswer("U2", StoreAnswerText(AnswerBook("here", "http://h/here"))));
   EXPECT_EQ(host_->registered().size(), 2u);
   std::string finished = center.TakeFinished();
   EXPECT_EQ(finished.find("id=\"here\""), finished.rfind("id=\"here\""));
@@ -166,6 +170,37 @@ TEST_F(DownloadCenterTest, StoreAnswerRules) {
   std::vector<std::string> names;
   center.TakeAddedNames(&names);
   EXPECT_EQ(names.size(), 12u);  // every book of every well-formed answer
+}
+
+TEST_F(DownloadCenterTest, AFailedSaveIsTriedAgainUntilItSucceeds) {
+  host_->set_running(false);
+  // A folder in the list file's place makes every write of it fail.
+  const std::string list_path = folder_ + "/" + kDownloadListFileName;
+  common::CreateFolderTree(list_path);
+  DownloadCenter& center = Start();
+  ASSERT_TRUE(center.QueueFromAnswer("U1", StoreAnswerText(AnswerBook("s1", "http://h/s1"))));
+  EXPECT_FALSE(center.SaveList());
+  EXPECT_FALSE(center.SaveList()) << "a failed save is not taken for done";
+
+  // Once the folder can be written again, the worker saves by itself.
+  ASSERT_TRUE(platform::RemoveEmptyFolder(list_path));
+  ASSERT_TRUE(WaitFor([&] { return ListFile().find("<BookID>s1</BookID>") != std::string::npos; }));
+  EXPECT_TRUE(center.SaveList());
+}
+
+TEST_F(DownloadCenterTest, AddedNamesAreBoundedButCountedWhileNobodyTakesThem) {
+  host_->set_running(false);
+  DownloadCenter& center = Start();
+  const size_t books = DownloadCenter::kMaxAddedNames + 10;
+  std::string downloads;
+  for (size_t i = 0; i < books; ++i) downloads += AnswerBook("", "", "N" + std::to_string(i));
+  center.QueueFromAnswer("U1", StoreAnswerText(downloads));
+  std::vector<std::string> names;
+  EXPECT_EQ(center.TakeAddedNames(&names), books);
+  ASSERT_EQ(names.size(), DownloadCenter::kMaxAddedNames);
+  EXPECT_EQ(names.front(), "N0");
+  EXPECT_EQ(center.TakeAddedNames(&names), 0u);
+  EXPECT_EQ(names.size(), DownloadCenter::kMaxAddedNames);
 }
 
 TEST_F(DownloadCenterTest, LoadsTheListFile) {

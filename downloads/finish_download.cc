@@ -2,6 +2,7 @@
 #include "downloads/finish_download.h"
 
 #include "bookfile/book_container.h"
+#include "bookfile/book_location.h"
 #include "common/file_routines.h"
 #include "downloads/book_transfer.h"
 #include "downloads/download_list_file.h"
@@ -14,8 +15,7 @@ bool FinishDownload(const std::string& book_folder, const std::string& book_id,
   std::string partial = BookTransfer::PartialPath(book_folder, book_id);
   std::optional<std::string> id = services.container_id(partial);
   if (!id || !IsUsableBookId(*id)) return false;
-  std::string final_path =
-      common::JoinPath(common::JoinPath(book_folder, "BookFiles"), *id + ".Vellum");
+  std::string final_path = bookfile::BookFilePath(book_folder, *id);
   if (platform::GetPathKind(final_path) != platform::PathKind::kMissing) {
     platform::RemoveFile(partial);
   } else if (!platform::RenamePath(partial, final_path)) {

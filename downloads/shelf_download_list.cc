@@ -69,10 +69,4 @@ void ShelfDownloadList::DownloadRefused(const std::string& book_id, const std::s
   if (options_.report_refused) options_.report_refused(name.empty() ? book_id : name, status);
 }
 
-cmdserver::DownloadListFactory ShelfDownloadLists(ShelfDownloadList::Options options) {
-  return [options](const std::string& root_folder) -> std::unique_ptr<cmdserver::DownloadList> {
-    return std::make_unique<ShelfDownloadList>(root_folder, options);
-  };
-}
-
 }  // namespace downloads

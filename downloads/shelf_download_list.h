@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The download center as the shelf's command server keeps it: the download
-// list its factory makes when the server starts and stops when it stops
-// (cmdserver/download_list.h). It serves the center as its host with the
-// book files subsystem (finding, registering and finishing books in the
-// library) and runs download requests on a few threads of its own.
-//
-// Wiring: LocalCommandServer::Options::download_lists = ShelfDownloadLists(...);
-// the command handlers and the shelf reach the object through
-// LocalCommandServer::download_list(), which is then a ShelfDownloadList.
+// The download center as the shelf keeps it while its command server runs
+// (shelf/shelf_state.h makes it at the start and stops it at the end). It
+// serves the center as its host with the book files subsystem (finding,
+// registering and finishing books in the library) and runs download
+// requests on a few threads of its own.
 //
 // Thread-safe. Stop (from the thread that stops the server) waits for the
 // running requests, whose fetches end once the server no longer runs, then
@@ -23,14 +19,13 @@
 #include <vector>
 
 #include "bookfile/book_folders.h"
-#include "cmdserver/download_list.h"
 #include "downloads/download_center.h"
 #include "downloads/download_host.h"
 #include "downloads/request_pool.h"
 
 namespace downloads {
 
-class ShelfDownloadList final : public cmdserver::DownloadList, private DownloadHost {
+class ShelfDownloadList final : private DownloadHost {
  public:
   struct Options {
     // The command server runs; new transfers and fetches stop when it does.
@@ -55,7 +50,8 @@ class ShelfDownloadList final : public cmdserver::DownloadList, private Download
   ShelfDownloadList(std::string root_folder, Options options);
   ~ShelfDownloadList() override;
 
-  void Stop() override;
+  // Ends the requests and the center and saves the list; safe to call again.
+  void Stop();
   DownloadCenter& center() { return center_; }
 
   // Requests run at once at most, and wait at most, beyond the running ones.
@@ -81,9 +77,6 @@ class ShelfDownloadList final : public cmdserver::DownloadList, private Download
   RequestPool requests_{kRequestWorkers, kMaxWaitingRequests};
   DownloadCenter center_;  // last: it calls the host from its worker
 };
-
-// The factory for LocalCommandServer::Options::download_lists.
-cmdserver::DownloadListFactory ShelfDownloadLists(ShelfDownloadList::Options options);
 
 }  // namespace downloads
 

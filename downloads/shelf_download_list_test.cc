@@ -1,35 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The download center inside the shelf's command server, with the book files
-// subsystem behind it, against the test store.
+// The download center as the shelf keeps it while its command server runs,
+// with the book files subsystem behind it, against the test store.
 #include "downloads/shelf_download_list.h"
 
 #include <gtest/gtest.h>
 
 #include "bookfile/book_location.h"
-#include "cmdserver/local_command_server.h"
+#include "common/file_routines.h"
 #include "downloads/testing/store_fixture.h"
 #include "downloads/testing/test_books.h"
 #include "library/book_database.h"
 #include "platform/file_system.h"
-#include "platform/socket.h"
 #include "platform/threads.h"
 
 namespace downloads {
 namespace {
-
-uint16_t FreePort() {
-  int error = 0;
-  platform::Socket probe = platform::Socket::CreateTcp(&error);
-  probe.Bind({platform::kLoopbackAddress, 0});
-  return probe.LocalAddress().port;
-}
 
 class ShelfDownloadListTest : public testing::StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
     ShelfDownloadList::Options list;
-    list.server_running = [this] { return server_ && server_->running(); };
+    list.server_running = [this] { return server_running_.load(); };
     list.program_directory = home_->path();
     list.report_failure = [this](const std::string& url) {
       std::lock_guard<std::mutex> lock(mu_);
@@ -45,14 +37,16 @@ class ShelfDownloadListTest : public testing::StoreFixture {
     };
     list.timing.pass_interval = std::chrono::milliseconds(50);
     list.timing.retry_interval = std::chrono::milliseconds(100);
-    cmdserver::LocalCommandServer::Options options;
-    options.download_lists = ShelfDownloadLists(list);
-    server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
-    ASSERT_TRUE(server_->Start(folder_, FreePort()));
-    downloads_ = dynamic_cast<ShelfDownloadList*>(server_->download_list());
-    ASSERT_NE(downloads_, nullptr);
+    common::CreateFolderTree(folder_);
+    server_running_ = true;
+    downloads_ = std::make_unique<ShelfDownloadList>(folder_, list);
   }
-  void TearDown() override { server_.reset(); }
+  // The command server's stop: the running flag first, then the list.
+  void StopServer() {
+    server_running_ = false;
+    downloads_->Stop();
+  }
+  void TearDown() override { StopServer(); }
   std::vector<std::string> failures() {
     std::lock_guard<std::mutex> lock(mu_);
     return failures_;
@@ -62,8 +56,8 @@ class ShelfDownloadListTest : public testing::StoreFixture {
     return told_;
   }
 
-  std::unique_ptr<cmdserver::LocalCommandServer> server_;
-  ShelfDownloadList* downloads_ = nullptr;
+  std::atomic<bool> server_running_{false};
+  std::unique_ptr<ShelfDownloadList> downloads_;
   std::mutex mu_;
   std::vector<std::string> failures_;
   std::vector<std::string> told_;
@@ -108,7 +102,7 @@ TEST_F(ShelfDownloadListTest, AFailedRequestIsReportedAndStopEndsEverything) {
   ASSERT_TRUE(store_->SetFault("slow", "throttle=1000"));
   downloads_->RequestDownload(store_->Url("/books/slow.xml?x=1"), "U1");
   auto start = std::chrono::steady_clock::now();
-  server_->Stop();
+  StopServer();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(failures().size(), 1u);  // nothing reported while stopping
 }
@@ -142,7 +136,7 @@ TEST_F(ShelfDownloadListTest, ManyRequestsToASlowStoreUseAFewThreads) {
   EXPECT_GE(failures().size(), kRequests - ShelfDownloadList::kRequestWorkers -
                                    ShelfDownloadList::kMaxWaitingRequests);
   auto start = std::chrono::steady_clock::now();
-  server_->Stop();
+  StopServer();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 

@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kBlockAge{500};
 
-// Shared by every segment of every transfer in the process.
-std::mutex& WriteLock() {
-  static std::mutex mu;
-  return mu;
-}
-
 }  // namespace
 
 TransferSegment::TransferSegment(Range range, TransferFlags* flags,
@@ -100,7 +94,7 @@ bool TransferSegment::TakeBody(const char* data, size_t size) {
 }
 
 bool TransferSegment::WriteBlock() {
-  std::lock_guard<std::mutex> lock(WriteLock());
+  std::lock_guard<std::mutex> lock(flags_->write_lock);
   size_t n = buffered_;
   buffered_ = 0;
   if (flags_->stopped.load() || flags_->being_deleted.load()) return false;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,9 @@ struct TransferFlags {
   // The range still to fetch, as last recorded in the progress file.
   std::atomic<int32_t> next{-1};
   std::atomic<int32_t> end{-1};
+  // Taken by each segment while it writes the transfer's partial and
+  // progress files.
+  std::mutex write_lock;
 };
 
 // How a segment's thread ended; the owner decides what follows (one place

@@ -12,8 +12,6 @@ namespace library {
 
 namespace {
 
-constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n";
-
 // The decimal value of a volume text: digits after an optional sign, up to
 // the first other character; 0 when there are none.
 int VolumeNumber(const std::string& text) {
@@ -214,11 +212,7 @@ int BookDatabase::AddLocation(const std::string& book_id, const std::string& pat
   return 1;
 }
 
-int BookDatabase::EmptyRecycleBin(std::string* xml) {
-  common::XmlTextDocument doc;
-  doc.SetText(kDeclaration);
-  doc.AddElement("root");
-  doc.EnterElement();
+int BookDatabase::EmptyRecycleBin(std::vector<std::string>* removed_ids) {
   common::SqlTable rows = db().getTable("select id, type from vellums where isdeleted=1;");
   // A book deleted by several users has several rows; it goes, and is listed, once.
   std::unordered_set<std::string> removed;
@@ -228,10 +222,8 @@ int BookDatabase::EmptyRecycleBin(std::string* xml) {
     const std::string book_id = rows.getStringField(0);
     if (!removed.insert(book_id).second) continue;
     DeleteCompletely(book_id);
-    doc.AddElement("vellum");
-    doc.SetAttribute("id", book_id);
+    removed_ids->push_back(book_id);
   }
-  *xml = doc.Text();
   return 1;
 }
 

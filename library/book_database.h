@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/library_database.h"
 
@@ -28,7 +29,8 @@ class BookDatabase : public LibraryDatabase {
   int DeleteBook(const std::string& book_id, const std::string& catalogue_id);
   int Location(const std::string& book_id, std::string* location);
   int AddLocation(const std::string& book_id, const std::string& path);
-  int EmptyRecycleBin(std::string* xml);
+  // Appends the ids of the books it removed, each once.
+  int EmptyRecycleBin(std::vector<std::string>* removed_ids);
 
  private:
   // Removes the book from all four tables, for every user.

@@ -119,15 +119,15 @@ TEST_F(CatalogueTest, RenamesMovesAndModifies) {
   EXPECT_EQ(RenameCatalogue("ann", b, "A"), -3);
   EXPECT_EQ(RenameCatalogue("ann", "missing", "C"), 0);
   EXPECT_EQ(RenameCatalogue("bob", b, "C"), 0);  // not BOB's
-  EXPECT_EQ(ChangeCatalogue("ann", b, "C", ""), 1);
+  EXPECT_EQ(RenameCatalogue("ann", b, "C"), 1);
   EXPECT_EQ(CatalogueName("ann", b), "C");
 
   EXPECT_EQ(MoveEntry("ann", a, a), -2);
   EXPECT_EQ(MoveEntry("ann", a, a_child), -2);
   EXPECT_EQ(ModifyCatalogue("ann", a, "A2", a_child, ""), -2);
   EXPECT_EQ(MoveEntry("ann", a, "missing"), -5);
-  EXPECT_EQ(ChangeCatalogue("ann", a, "", b), 1);  // a parent alone moves
-  EXPECT_EQ(ChangeCatalogue("ann", a_child, "Top", "velCustom"), -5);
+  EXPECT_EQ(MoveEntry("ann", a, b), 1);
+  EXPECT_EQ(ModifyCatalogue("ann", a_child, "Top", "velCustom", ""), -5);
   EXPECT_EQ(ModifyCatalogue("ann", a_child, "Loose", b, "2001-02-03 04:05:06"), 1);
   EXPECT_EQ(Rows("select id, name, parentid from vellums where uid='ANN' order by name;"),
             (std::vector<std::string>{a + "|A|" + b, b + "|C|velCustom",
@@ -231,13 +231,9 @@ TEST_F(CatalogueTest, RecycleBinRestoresAndEmpties) {
 
   EXPECT_EQ(RestoreFromRecycleBin("ann", "B2"), 1);
   EXPECT_EQ(Count("select count(*) from vellums where isdeleted=1;"), 3);
-  std::string xml;
-  ASSERT_EQ(EmptyRecycleBin("ann", &xml), 1);
-  EXPECT_EQ(xml,
-            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
-            "<root>\r\n"
-            "<vellum id=\"B1\"/>\r\n"
-            "</root>\r\n");
+  std::vector<std::string> removed;
+  ASSERT_EQ(EmptyRecycleBin("ann", &removed), 1);
+  EXPECT_EQ(removed, std::vector<std::string>{"B1"});
   EXPECT_EQ(Rows("select uid, id from vellums where isdeleted=1;"),
             std::vector<std::string>{"ANN|oldcat"});
   EXPECT_EQ(Count("select count(*) from bookinfo where id='B1';"), 0);

@@ -30,13 +30,13 @@ int Write(const std::string& user, Operation operation, int on_error = -1) {
 // Writes one page of the view that `make_view` builds for the handle's user.
 template <typename MakeView>
 int Listing(const std::string& user, int page_size, int page, std::string* xml,
-            MakeView make_view) {
+            ListingCache* cache, MakeView make_view) {
   if (page_size < 1 || page < 1) return -1;
   try {
     BookDatabase books(user);
     const std::optional<ShelfView> view = make_view(books.user());
     if (!view) return -1;
-    WriteListing(books.db(), books.path(), *view, page_size, page, xml);
+    WriteListing(books.db(), books.path(), *view, page_size, page, xml, cache);
     return 1;
   } catch (const common::CppSQLite3Exception&) {
     return -1;
@@ -131,13 +131,6 @@ int MoveEntry(const std::string& user, const std::string& id, const std::string&
       user, [&](CatalogueDatabase& catalogues) { return catalogues.AddEntry(id, parent_id); });
 }
 
-int ChangeCatalogue(const std::string& user, const std::string& id, const std::string& name,
-                    const std::string& parent_id) {
-  if (parent_id.empty()) return RenameCatalogue(user, id, name);
-  if (!name.empty()) return ModifyCatalogue(user, id, name, parent_id, {});
-  return MoveEntry(user, id, parent_id);
-}
-
 int DeleteCatalogue(const std::string& user, const std::string& id) {
   return Write<CatalogueDatabase>(
       user, [&](CatalogueDatabase& catalogues) { return catalogues.DeleteEntry(id); });
@@ -149,27 +142,28 @@ int RestoreFromRecycleBin(const std::string& user, const std::string& id) {
   });
 }
 
-int EmptyRecycleBin(const std::string& user, std::string* xml) {
-  std::string text;
+int EmptyRecycleBin(const std::string& user, std::vector<std::string>* removed_ids) {
+  std::vector<std::string> ids;
   const int result =
-      Write<BookDatabase>(user, [&](BookDatabase& books) { return books.EmptyRecycleBin(&text); });
-  if (result == 1) *xml = std::move(text);
+      Write<BookDatabase>(user, [&](BookDatabase& books) { return books.EmptyRecycleBin(&ids); });
+  if (result == 1) *removed_ids = std::move(ids);
   return result;
 }
 
 int ListShelf(const std::string& user, const std::string& catalogue_id,
-              const std::string& language, int page_size, int page, std::string* xml) {
+              const std::string& language, int page_size, int page, std::string* xml,
+              ListingCache* cache) {
   if (catalogue_id.empty()) return -1;
-  return Listing(user, page_size, page, xml, [&](const std::string& upper_user) {
+  return Listing(user, page_size, page, xml, cache, [&](const std::string& upper_user) {
     return std::optional<ShelfView>(CatalogueView(upper_user, catalogue_id, language));
   });
 }
 
 int SearchBooks(const std::string& user, const std::string& language,
                 const std::string& condition, const std::string& order, int page_size,
-                int page, std::string* xml) {
+                int page, std::string* xml, ListingCache* cache) {
   // A search is not limited to the user's books.
-  return Listing(user, page_size, page, xml,
+  return Listing(user, page_size, page, xml, cache,
                  [&](const std::string&) { return SearchView(language, condition, order); });
 }
 

@@ -20,8 +20,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace library {
+
+class ListingCache;
 
 // Statuses.
 inline constexpr int kDone = 1;
@@ -112,11 +115,6 @@ int ModifyCatalogue(const std::string& user, const std::string& id, const std::s
 // itself or one of its descendants; -5 when the parent is missing; -1.
 int MoveEntry(const std::string& user, const std::string& id, const std::string& parent_id);
 
-// The command handlers' single entry point: no parent renames, a parent and
-// a name modify (create time now), a parent alone moves.
-int ChangeCatalogue(const std::string& user, const std::string& id, const std::string& name,
-                    const std::string& parent_id);
-
 // Deletes the user's catalogue with everything of the user inside it (book
 // entries and reading records; shared entries and files stay). 1, -1.
 int DeleteCatalogue(const std::string& user, const std::string& id);
@@ -126,18 +124,20 @@ int DeleteCatalogue(const std::string& user, const std::string& id);
 int RestoreFromRecycleBin(const std::string& user, const std::string& id);
 
 // Deletes every book in the recycle bin for good, for all users, and hands
-// back "<root>" with one "<vellum id=.../>" per removed book so that the
-// caller can delete their files. 1, -1.
-int EmptyRecycleBin(const std::string& user, std::string* xml);
+// back the ids of the removed books (each once) so that the caller can
+// delete their files. 1, -1.
+int EmptyRecycleBin(const std::string& user, std::vector<std::string>* removed_ids);
 
 // --- Listings ----------------------------------------------------------------
 
 // One page of a catalogue or reserved shelf in one language:
 // "<searchinfo count= pagecount= page=/>" and "<BookList>" with the page's
 // "<bookinfo>" records. 1 with the document; -1 for a page size or page
-// below 1, an empty catalogue id, or a database error.
+// below 1, an empty catalogue id, or a database error. `cache`, when given,
+// keeps the shelf's rows between pages (listing_cache.h).
 int ListShelf(const std::string& user, const std::string& catalogue_id,
-              const std::string& language, int page_size, int page, std::string* xml);
+              const std::string& language, int page_size, int page, std::string* xml,
+              ListingCache* cache = nullptr);
 
 // One page of a search over every user's active books in one language.
 // `condition` and `order` come from a web page and are never pasted into SQL;
@@ -153,7 +153,7 @@ int ListShelf(const std::string& user, const std::string& catalogue_id,
 // empty, gives -1. 1 with the document as ListShelf, -1.
 int SearchBooks(const std::string& user, const std::string& language,
                 const std::string& condition, const std::string& order, int page_size,
-                int page, std::string* xml);
+                int page, std::string* xml, ListingCache* cache = nullptr);
 
 // The condition of the simple search, "<type> like '%<content>%'" with the
 // content's quotes doubled; nullopt when `type` is not a searchable column.

@@ -14,11 +14,6 @@ std::string Key(const std::string& file, const std::string& query) {
 
 }  // namespace
 
-ListingCache& ListingCache::Shared() {
-  static ListingCache cache;
-  return cache;
-}
-
 std::shared_ptr<const ViewRows> ListingCache::Find(const std::string& file,
                                                    const std::string& query,
                                                    const std::string& stamp) {

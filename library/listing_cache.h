@@ -9,7 +9,8 @@
 // to the file since; any write makes every entry of that file stale.
 //
 // Bounded by entries and by the ids they hold; least recently used entries
-// go first. Thread-safe.
+// go first. Thread-safe. The program that lists shelves owns one (the shelf
+// keeps it with its command state) and hands it to every listing.
 #ifndef VELLUM_LIBRARY_LISTING_CACHE_H_
 #define VELLUM_LIBRARY_LISTING_CACHE_H_
 
@@ -52,9 +53,6 @@ class ListingCache {
  public:
   static constexpr size_t kMaxEntries = 32;
   static constexpr size_t kMaxIds = 1'000'000;
-
-  // The process's cache.
-  static ListingCache& Shared();
 
   // The rows stored for `query` on `file` at `stamp`, or null.
   std::shared_ptr<const ViewRows> Find(const std::string& file, const std::string& query,

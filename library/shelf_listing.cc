@@ -91,13 +91,13 @@ void ReadUnread(common::SqlDatabase& db, const ShelfView& view, ViewRows* rows) 
 }
 
 std::shared_ptr<const ViewRows> ReadRows(common::SqlDatabase& db, const std::string& file,
-                                         const ShelfView& view) {
+                                         const ShelfView& view, ListingCache* cache) {
   // Reading the schema takes the read lock, which the transaction keeps, so
   // the stamp describes exactly what the queries below see.
   db.execScalar("select count(*) from sqlite_master;");
   const std::string stamp = db.fileChangeStamp();
-  if (!stamp.empty()) {
-    if (auto rows = ListingCache::Shared().Find(file, view.rows_sql, stamp)) return rows;
+  if (cache && !stamp.empty()) {
+    if (auto rows = cache->Find(file, view.rows_sql, stamp)) return rows;
   }
   auto rows = std::make_shared<ViewRows>();
   if (view.unread_by) {
@@ -113,7 +113,7 @@ std::shared_ptr<const ViewRows> ReadRows(common::SqlDatabase& db, const std::str
     }
     rows->set_count(count);
   }
-  if (!stamp.empty()) ListingCache::Shared().Store(file, view.rows_sql, stamp, rows);
+  if (cache && !stamp.empty()) cache->Store(file, view.rows_sql, stamp, rows);
   return rows;
 }
 
@@ -195,9 +195,9 @@ std::optional<ShelfView> SearchView(const std::string& language, const std::stri
 }
 
 void WriteListing(common::SqlDatabase& db, const std::string& file, const ShelfView& view,
-                  int page_size, int page, std::string* xml) {
+                  int page_size, int page, std::string* xml, ListingCache* cache) {
   ReadTransaction transaction(db);
-  const std::shared_ptr<const ViewRows> rows = ReadRows(db, file, view);
+  const std::shared_ptr<const ViewRows> rows = ReadRows(db, file, view, cache);
   const int count = rows->count();
   const int page_count = count / page_size + (count % page_size != 0 ? 1 : 0);
 

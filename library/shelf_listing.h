@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/sql_database.h"
+#include "library/listing_cache.h"
 
 namespace library {
 
@@ -35,12 +36,12 @@ std::optional<ShelfView> SearchView(const std::string& language, const std::stri
                                     const std::string& order);
 
 // Writes the page document of `view` into `xml`, reading the view through
-// ListingCache and everything in one read transaction of `db` (a file named
-// `file`). Throws common::CppSQLite3Exception when the view cannot be read;
+// `cache` (may be null) and everything in one read transaction of `db` (a
+// file named `file`). Throws common::CppSQLite3Exception when the view cannot be read;
 // a failure while reading a page's records ends the page early instead.
 // REQUIRES: page_size >= 1, page >= 1.
 void WriteListing(common::SqlDatabase& db, const std::string& file, const ShelfView& view,
-                  int page_size, int page, std::string* xml);
+                  int page_size, int page, std::string* xml, ListingCache* cache);
 
 }  // namespace library
 

@@ -4,6 +4,8 @@
 #ifndef VELLUM_PLATFORM_USER_LANGUAGE_H_
 #define VELLUM_PLATFORM_USER_LANGUAGE_H_
 
+#include <string>
+
 namespace platform {
 
 // The programs carry texts in these two languages only.
@@ -12,6 +14,10 @@ enum class UserLanguage { kEnglish, kChinese };
 // Chinese when the locale that decides messages (LC_ALL, else LC_MESSAGES,
 // else LANG) names the Chinese language; English otherwise.
 UserLanguage CurrentUserLanguage();
+
+// The name of that locale as the system gives it ("zh_TW.UTF-8", "en_GB",
+// "C"); empty when none is set.
+std::string UserLocaleName();
 
 }  // namespace platform
 

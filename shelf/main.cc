@@ -52,22 +52,17 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 // Download requests from the command line go to the download list that the
-// command server keeps while it runs.
-class ServerDownloads : public shelf::DownloadRequester {
+// shelf keeps while its command server runs.
+class StateDownloads : public shelf::DownloadRequester {
  public:
-  void set_app(shelf::ShelfApp* app) { app_ = app; }
+  explicit StateDownloads(shelf::ShelfState* state) : state_(state) {}
   void RequestDownload(std::string address, std::string uid) override {
-    cmdserver::LocalCommandServer* server = app_ ? app_->command_server() : nullptr;
-    auto* list = server ? dynamic_cast<downloads::ShelfDownloadList*>(server->download_list())
-                        : nullptr;
-    if (list) list->RequestDownload(std::move(address), std::move(uid));
-  }
-  bool ServerRunning() const {
-    return app_ && app_->command_server() && app_->command_server()->running();
+    if (downloads::ShelfDownloadList* list = state_->download_list())
+      list->RequestDownload(std::move(address), std::move(uid));
   }
 
  private:
-  shelf::ShelfApp* app_ = nullptr;
+  shelf::ShelfState* state_;
 };
 
 }  // namespace
@@ -92,24 +87,10 @@ int main(int argc, char** argv) {
   // Signing in goes through the sign-in page, served by the command server.
   accounts::SignInPageService sign_in_pages;
   shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get());
-  // The sign-in page's commands first, then the shelf's table, which reaches
-  // the command server the application object makes at start-up.
-  shelf::ShelfApp* running_app = nullptr;
-  shelf::ShelfCommandHandler shelf_commands(
-      [&running_app] { return running_app ? running_app->command_server() : nullptr; });
-  shelf::SignInCommands commands(&sign_in_pages, &shelf_commands);
-
-  shelf::ShelfDependencies dependencies;
-  dependencies.loop = &loop;
-  dependencies.prompter = &prompter;
-  dependencies.window = &window;
-  dependencies.open_address = platform::OpenAddressWithDesktop;
-  ServerDownloads requests;
-  dependencies.downloads = &requests;
   shelf::DownloadFailureNotices download_failures(loop.thread_id(), &prompter);
   window.set_download_failures(&download_failures);
+  // What the shelf's commands keep while the command server runs.
   downloads::ShelfDownloadList::Options download_options;
-  download_options.server_running = [&requests] { return requests.ServerRunning(); };
   download_options.program_directory = common::InstallDirectory();
   download_options.report_failure = [&download_failures](const std::string& address) {
     download_failures.Report(address);
@@ -121,7 +102,19 @@ int main(int argc, char** argv) {
       [&download_failures](const std::vector<std::string>& names) {
         download_failures.ReportAlreadyHere(names);
       };
-  dependencies.download_lists = downloads::ShelfDownloadLists(download_options);
+  shelf::ShelfState state({shelf::ShelfResources(), download_options});
+  // The sign-in page's commands first, then the shelf's table.
+  shelf::ShelfCommandHandler shelf_commands(&state);
+  shelf::SignInCommands commands(&sign_in_pages, &shelf_commands);
+
+  shelf::ShelfDependencies dependencies;
+  dependencies.loop = &loop;
+  dependencies.prompter = &prompter;
+  dependencies.window = &window;
+  dependencies.open_address = platform::OpenAddressWithDesktop;
+  StateDownloads requests(&state);
+  dependencies.downloads = &requests;
+  dependencies.state = &state;
   dependencies.sign_in = &sign_in;
   dependencies.commands = &commands;
   // Standard output carries the server's address; the import draws on errors.
@@ -134,8 +127,6 @@ int main(int argc, char** argv) {
   dependencies.resources = shelf::ShelfResources();
 
   shelf::ShelfApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
-  requests.set_app(&app);
-  running_app = &app;
   // A running shelf ends through its loop, so it shuts down cleanly.
   if (app.first_instance()) queue->QuitOnTerminationSignals();
   int code = app.InitInstance();

@@ -17,11 +17,7 @@ SignInOutcome Outcome(const accounts::ShelfSignInResult& result) {
   SignInOutcome outcome;
   outcome.result = result.result;
   if (result.result <= 0) return outcome;
-  outcome.user.uid = result.uid;
-  outcome.user.password = result.password;
-  outcome.user.token = result.token;
-  outcome.user.points = result.points;
-  outcome.user.balance = result.balance;
+  outcome.user = result;
   outcome.info_document = result.info_document;
   return outcome;
 }

@@ -34,13 +34,6 @@ bool IsWindowMessage(uint32_t message) {
          message == kUpdateStagedMessage;
 }
 
-std::string_view Resource(std::span<const cmdserver::EmbeddedResource> resources,
-                          std::string_view name) {
-  for (const cmdserver::EmbeddedResource& r : resources)
-    if (r.name == name) return r.bytes;
-  return {};
-}
-
 }  // namespace
 
 ShelfApp::ShelfApp(std::string program_path, std::vector<std::string> arguments,
@@ -160,15 +153,15 @@ void ShelfApp::RemoveOldShortcuts() {
 
 bool ShelfApp::StartCommandServer() {
   cmdserver::LocalCommandServer::Options options;
+  options.commands = deps_.commands;
   options.resources = deps_.resources;
-  options.download_lists = deps_.download_lists;
+  options.ports = cmdserver::AutoChangePortPolicy(cmdserver::FirstServerPort());
   server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
-  server_->set_default_thumbnail(Resource(deps_.resources, "defaultThumb.jpg"));
-  server_->set_default_spine(Resource(deps_.resources, "defaultSpine.jpg"));
-  server_->set_shelf_movie(Resource(deps_.resources, "SHELF_FLASH"));
-  server_->set_commands(deps_.commands);
 
-  if (!server_->Start(common::BookFolder(), cmdserver::FirstServerPort())) {
+  std::string book_folder = common::BookFolder();
+  common::CreateFolderTree(book_folder);
+  if (deps_.state) deps_.state->Start(book_folder);
+  if (!server_->Start(book_folder)) {
     ShowServerUnreachable();
     return false;
   }
@@ -403,8 +396,15 @@ void ShelfApp::SaveLastUser() {
 
 void ShelfApp::ExitInstance() {
   if (deps_.sign_in) deps_.sign_in->StopBackgroundJobs();
-  if (!server_) return;
-  server_->Stop();
+  StopCommandServer();
+}
+
+void ShelfApp::StopCommandServer() {
+  // The commands use the state: no request may still be answered when it
+  // stops, so the server goes first. The download list then ends its
+  // transfers and saves itself.
+  if (server_) server_->Stop();
+  if (deps_.state) deps_.state->Stop();
   server_.reset();
 }
 

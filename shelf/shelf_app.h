@@ -24,6 +24,7 @@
 #include "platform/prompt.h"
 #include "shelf/command_line.h"
 #include "shelf/shelf_services.h"
+#include "shelf/shelf_state.h"
 #include "shelf/single_instance_guard.h"
 
 namespace shelf {
@@ -51,11 +52,11 @@ struct ShelfDependencies {
   LegacyLibraryScan* legacy_scan = nullptr;
   DownloadRequester* downloads = nullptr;
   UpdaterRunner* updater = nullptr;
-  // The program's built-in resources ("defaultThumb.jpg", "defaultSpine.jpg",
-  // "SHELF_FLASH", ...), handed to the command server.
+  // The program's built-in resources, handed to the command server.
   std::span<const cmdserver::EmbeddedResource> resources;
-  // Makes the command server's download list when it starts; empty: none.
-  cmdserver::DownloadListFactory download_lists;
+  // What the command table keeps, started with the command server and
+  // stopped after it; may be null.
+  ShelfState* state = nullptr;
 };
 
 class ShelfApp {
@@ -79,7 +80,8 @@ class ShelfApp {
   int InitInstance();
   // Acts on the command line a later start left in the instance block.
   void SecondInstanceCommand();
-  // Stops the sign-in's background jobs, then the command server.
+  // Stops the sign-in's background jobs, then the command server and the
+  // state of its commands.
   void ExitInstance();
 
   // What the shelf window calls, on the main thread. When the window has
@@ -98,7 +100,6 @@ class ShelfApp {
   // What the shelf window reads.
   bool first_instance() const { return guard_ && guard_->first_instance(); }
   int port() const { return server_ ? server_->port() : -1; }
-  cmdserver::LocalCommandServer* command_server() { return server_.get(); }
   const std::string& install_directory() const { return install_directory_; }
   const std::string& startup_info_document() const { return startup_info_document_; }
   const std::string& legacy_book_list() const { return legacy_book_list_; }
@@ -122,6 +123,7 @@ class ShelfApp {
   // Starts and checks the command server; false when the program must end.
   bool StartCommandServer();
   bool SelfTestPassed() const;
+  void StopCommandServer();
   void ShowServerUnreachable();
   // False when the user cancelled the sign-in and the program must end.
   bool SignInForStart(const ShelfCommandLine& line);

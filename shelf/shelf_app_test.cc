@@ -4,10 +4,7 @@
 // shelf (sign-in, import dialog, window, ...) recorded by small fakes.
 #include "shelf/shelf_app.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "common/app_paths.h"
@@ -20,6 +17,7 @@
 #include "platform/single_instance_block.h"
 #include "platform/testing/scoped_home.h"
 #include "platform/testing/scripted_prompter.h"
+#include "platform/testing/test_listener.h"
 #include "shelf/shelf_strings.h"
 
 namespace shelf {
@@ -28,34 +26,6 @@ namespace {
 using platform::testing::WriteTestFile;
 
 constexpr uint32_t kSentinel = 2025;  // a window message that ends a test's loop level
-
-// Keeps a loopback port taken for the object's lifetime.
-class PortHolder {
- public:
-  explicit PortHolder(uint16_t port) : port_(port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int on = 1;  // earlier tests' connections may linger on the port
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 1) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~PortHolder() {
-    if (fd_ >= 0) close(fd_);
-  }
-  bool held() const { return fd_ >= 0; }
-  int port() const { return port_; }
-
- private:
-  int fd_;
-  uint16_t port_;
-};
 
 class FakeWindow : public ShelfWindow {
  public:
@@ -498,8 +468,9 @@ TEST_F(ShelfAppTest, AnEarlierProgramIsAnnouncedOnTheFirstRunOnly) {
 }
 
 TEST_F(ShelfAppTest, AServerThatCannotStartOffersTheFirewallPage) {
-  PortHolder taken(static_cast<uint16_t>(atoi(getenv("VELLUM_FIRST_PORT"))));
-  ASSERT_TRUE(taken.held());
+  platform::testing::TestListener taken(
+      static_cast<uint16_t>(atoi(getenv("VELLUM_FIRST_PORT"))));
+  ASSERT_TRUE(taken.ok());
   common::WriteMachineDword("AutoChange", 0);
   for (auto answer : {platform::PromptAnswer::kNo, platform::PromptAnswer::kYes}) {
     prompter_ = platform::testing::ScriptedPrompter({answer});

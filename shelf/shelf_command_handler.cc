@@ -8,13 +8,14 @@
 #include "bookfile/book_registration.h"
 #include "bookfile/cover_image.h"
 #include "bookfile/plain_name.h"
+#include "cmdserver/local_command_server.h"
+#include "cmdserver/request_path.h"
 #include "cmdserver/text_case.h"
 #include "common/app_paths.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
 #include "common/http_url.h"
 #include "common/settings.h"
-#include "common/xml_dom_document.h"
 #include "downloads/shelf_download_list.h"
 #include "library/library.h"
 #include "platform/file_system.h"
@@ -134,23 +135,30 @@ void ShelfCommandHandler::Dispatch(const cmdserver::CommandRequest& request,
   }
 }
 
-bookfile::BookFolders ShelfCommandHandler::Folders() const {
-  cmdserver::LocalCommandServer* server = server_ ? server_() : nullptr;
-  return {common::InstallDirectory(), server ? server->root_folder() : common::BookFolder()};
-}
-
-downloads::ShelfDownloadList* ShelfCommandHandler::DownloadList() const {
-  cmdserver::LocalCommandServer* server = server_ ? server_() : nullptr;
-  return server ? dynamic_cast<downloads::ShelfDownloadList*>(server->download_list()) : nullptr;
+bool ShelfCommandHandler::ServeDocument(const cmdserver::CommandRequest& request,
+                                        cmdserver::CommandResponse* response) {
+  cmdserver::RequestPath path = cmdserver::SplitRequestPath(request.path());
+  if (path.segment == "0" && cmdserver::EqualsIgnoringCase(path.name, ShelfState::kMovieName)) {
+    response->SetStaticBody(state_.movie());
+    return true;
+  }
+  if (path.segment != "2") return false;
+  response->set_content_type(kImageJpeg);
+  if (path.name == "spine1" || path.name == "spine2" || path.name == "spine3") {
+    response->SetStaticBody(state_.default_spine());
+  } else if (path.name == "Thumb") {
+    response->SetStaticBody(state_.default_thumbnail());
+  }
+  return true;
 }
 
 downloads::DownloadCenter* ShelfCommandHandler::Center() const {
-  downloads::ShelfDownloadList* list = DownloadList();
+  downloads::ShelfDownloadList* list = state_.download_list();
   return list ? &list->center() : nullptr;
 }
 
 void ShelfCommandHandler::OpenVellum(Request request, Response response) {
-  bookfile::BookFolders folders = Folders();
+  bookfile::BookFolders folders = state_.folders();
   std::string path = ContainerPath(request.Get("path"), folders.program_directory);
   // Only an existing file is opened; the container check does the rest.
   if (path.empty() || platform::GetPathKind(path) != platform::PathKind::kFile) return;
@@ -163,14 +171,14 @@ void ShelfCommandHandler::Spine(Request request, Response response) {
   std::string xml;
   if (library::ListShelf(request.Get("uid"), request.Get("cata"), request.Get("language"),
                          PagingNumber(request.Get("pagesize")), PagingNumber(request.Get("page")),
-                         &xml) == library::kDone)
+                         &xml, &state_.listing_cache()) == library::kDone)
     Xml(response, std::move(xml));
 }
 
 void ShelfCommandHandler::SpineDelete(Request request, Response response) {
   const std::string uid = request.Get("uid");
   const std::string catalogue = request.Get("cataid");
-  bookfile::BookFolders folders = Folders();
+  bookfile::BookFolders folders = state_.folders();
   ForEachListed(request.Get("items"), [&](const std::string& id) {
     if (!bookfile::IsPlainName(id)) return;
     if (library::DeleteBook(uid, id, catalogue) != library::kDone) return;
@@ -212,9 +220,8 @@ void ShelfCommandHandler::SpineImage(Request request, Response response) {
       return;
     }
   }
-  cmdserver::LocalCommandServer* server = server_ ? server_() : nullptr;
   if (flag == "spine1" || flag == "spine2" || flag == "spine3") {
-    if (server && !server->default_spine().empty())
+    if (!state_.default_spine().empty())
       response->set_redirect_location("/2/" + flag);
   } else if (flag == "Thumb") {
     response->set_redirect_location("/2/Thumb");
@@ -223,13 +230,13 @@ void ShelfCommandHandler::SpineImage(Request request, Response response) {
 
 void ShelfCommandHandler::SpineFind(Request request, Response response) {
   std::string id = request.Get("bookid");
-  Truth(response, bookfile::IsPlainName(id) && !bookfile::LocateBookFile(Folders(), id).empty());
+  Truth(response, bookfile::IsPlainName(id) && !bookfile::LocateBookFile(state_.folders(), id).empty());
 }
 
 void ShelfCommandHandler::SpinePathName(Request request, Response response) {
   std::string id = request.Get("bookid");
   if (!bookfile::IsPlainName(id)) return;
-  std::string path = bookfile::LocateBookFile(Folders(), id);
+  std::string path = bookfile::LocateBookFile(state_.folders(), id);
   if (!path.empty()) response->SetBody(common::Utf8ToAnsi(path));
 }
 
@@ -248,7 +255,8 @@ void ShelfCommandHandler::SpineSearch(Request request, Response response) {
   std::string xml;
   if (library::SearchBooks(request.Get("uid"), request.Get("language"), condition,
                            request.Get("orderby"), PagingNumber(request.Get("pagesize")),
-                           PagingNumber(request.Get("page")), &xml) == library::kDone)
+                           PagingNumber(request.Get("page")), &xml,
+                           &state_.listing_cache()) == library::kDone)
     Xml(response, std::move(xml));
 }
 
@@ -282,14 +290,10 @@ void ShelfCommandHandler::CatalogueModify(Request request, Response response) {
 }
 
 void ShelfCommandHandler::CleanupRecycleBin(Request request, Response response) {
-  std::string removed;
+  std::vector<std::string> removed;
   int result = library::EmptyRecycleBin(request.Get("uid"), &removed);
-  common::XmlDomDocument doc;
-  if (result == library::kDone && doc.SetText(removed) && doc.NextElement() &&
-      doc.EnterElement()) {
-    bookfile::BookFolders folders = Folders();
-    while (doc.NextElement("vellum")) bookfile::DeleteBookFile(folders, doc.Attribute("id"));
-  }
+  bookfile::BookFolders folders = state_.folders();
+  for (const std::string& id : removed) bookfile::DeleteBookFile(folders, id);
   Truth(response, result == library::kDone);
 }
 
@@ -302,7 +306,7 @@ void ShelfCommandHandler::DownloadFiles(Request request, Response response) {
   std::string address = request.Get("url");
   // Only the store's own servers are asked: a page must not make the shelf
   // fetch whatever address it likes.
-  downloads::ShelfDownloadList* list = DownloadList();
+  downloads::ShelfDownloadList* list = state_.download_list();
   if (list && (IsOnStoreServer(address, common::StoreWebAddress()) ||
                IsOnStoreServer(address, common::StoreLoginAddress())))
     list->RequestDownload(std::move(address), common::Utf8ToAnsi(request.Get("uid")));
@@ -333,8 +337,7 @@ void ShelfCommandHandler::GetDownloaded(Request, Response response) {
 }
 
 void ShelfCommandHandler::ResetBookFolder(Request, Response response) {
-  if (cmdserver::LocalCommandServer* server = server_ ? server_() : nullptr)
-    server->set_root_folder(common::BookFolder());
+  state_.set_book_folder(common::BookFolder());
   Truth(response, true);
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The shelf's command table: every `do` command the shelf movie sends to the
 // command server (the shelves page by page, searches, catalogues, cover
-// images, the recycle bin, downloads). The command server itself answers the
-// requests without a command and "onTest" before the table is asked; the
-// table answers "onTest" too, so that it is complete on its own.
+// images, the recycle bin, downloads), and the movie's own documents (the
+// movie, the default images under "/2/"). The command server answers
+// "onTest" before the table is asked; the table answers it too, so that it
+// is complete on its own.
 //
 // Commands are compared exactly, case included; an unknown one, "sort" and
 // "GetSort" leave the body empty (404). Values from a request never reach SQL
@@ -11,44 +12,37 @@
 // language, and ids, flags and languages that become file names must be
 // plain names (bookfile/plain_name.h), else they count as missing files.
 //
-// Thread-safe: Dispatch keeps no state and runs on the server's client
-// threads, several at once. `server` is called on those threads; it must give
-// the running command server (or null before start-up made it) and, with
-// the server it gives, outlive every request.
+// Thread-safe: Dispatch keeps no state of its own and runs on the server's
+// client threads, several at once. What the commands share (the book folder,
+// the download list, the documents) is the shelf's state, which outlives
+// every request.
 #ifndef VELLUM_SHELF_SHELF_COMMAND_HANDLER_H_
 #define VELLUM_SHELF_SHELF_COMMAND_HANDLER_H_
 
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "bookfile/book_folders.h"
 #include "cmdserver/command_handler.h"
-#include "cmdserver/local_command_server.h"
-
-namespace downloads {
-class DownloadCenter;
-class ShelfDownloadList;
-}  // namespace downloads
+#include "downloads/download_center.h"
+#include "shelf/shelf_state.h"
 
 namespace shelf {
 
 class ShelfCommandHandler : public cmdserver::CommandHandler {
  public:
-  using ServerAccess = std::function<cmdserver::LocalCommandServer*()>;
-
-  explicit ShelfCommandHandler(ServerAccess server) : server_(std::move(server)) {}
+  explicit ShelfCommandHandler(ShelfState* state) : state_(*state) {}
 
   void Dispatch(const cmdserver::CommandRequest& request,
                 cmdserver::CommandResponse* response) override;
+  // "/Shelf_FLASH.swf" (any case, also below "/0/") and "/2/spine1" to
+  // "/2/spine3" and "/2/Thumb".
+  bool ServeDocument(const cmdserver::CommandRequest& request,
+                     cmdserver::CommandResponse* response) override;
 
   // The body of "cataAdd" for a new catalogue's id.
   static std::string CatalogueAddedDocument(std::string_view id);
 
  private:
-  // The program directory and the server's current book folder.
-  bookfile::BookFolders Folders() const;
-  downloads::ShelfDownloadList* DownloadList() const;
   downloads::DownloadCenter* Center() const;
 
   using Request = const cmdserver::CommandRequest&;
@@ -84,7 +78,7 @@ class ShelfCommandHandler : public cmdserver::CommandHandler {
   };
   static const Command kCommands[];
 
-  const ServerAccess server_;
+  ShelfState& state_;
 };
 
 // A `page` or `pageSize` value: a decimal integer, blanks around it allowed;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The command table in process: the reading of paging numbers, the store
-// check of "downloadFiles", and the answers that depend on what the command
-// server holds (no download list, no default spine image).
+// check of "downloadFiles", and the answers that depend on what the shelf's
+// state holds (no download list, no default spine image, the documents).
 #include "shelf/shelf_command_handler.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
+#include "common/file_routines.h"
+#include "platform/file_system.h"
 #include "platform/testing/scoped_home.h"
 
 namespace shelf {
@@ -47,13 +49,25 @@ class ShelfCommandHandlerTest : public ::testing::Test {
                      cmdserver::CommandResponse* response) {
     cmdserver::CommandRequest request("index.html", home_.path());
     for (const auto& [name, value] : params) request.Set(name, value);
-    handler_.Dispatch(request, response);
+    handler_->Dispatch(request, response);
     return std::string(response->body());
+  }
+  // The shelf's state made again with `resources`.
+  void UseResources(std::span<const cmdserver::EmbeddedResource> resources) {
+    handler_.reset();
+    state_ = std::make_unique<ShelfState>(ShelfState::Options{resources, std::nullopt});
+    handler_ = std::make_unique<ShelfCommandHandler>(state_.get());
   }
 
   platform::testing::ScopedHome home_;
-  cmdserver::LocalCommandServer server_{cmdserver::LocalCommandServer::Options{}};
-  ShelfCommandHandler handler_{[this] { return &server_; }};
+  std::unique_ptr<ShelfState> state_ = std::make_unique<ShelfState>(ShelfState::Options{});
+  std::unique_ptr<ShelfCommandHandler> handler_ = std::make_unique<ShelfCommandHandler>(state_.get());
+};
+
+constexpr cmdserver::EmbeddedResource kShelfResources[] = {
+    {"SHELF_FLASH", "FWS-shelf-movie"},
+    {"defaultSpine.jpg", "spine bytes"},
+    {"defaultThumb.jpg", "thumb bytes"},
 };
 
 TEST_F(ShelfCommandHandlerTest, DownloadCommandsWithoutADownloadList) {
@@ -87,7 +101,7 @@ TEST_F(ShelfCommandHandlerTest, SpineImagesRedirectToTheDefaultSpineOnlyWhenTher
   Answer({{"do", "spineImage"}, {"id", "b1"}, {"flag", "Thumb"}, {"language", "cn"}}, &thumb);
   EXPECT_EQ(thumb.redirect_location(), "/2/Thumb");
 
-  server_.set_default_spine("spine bytes");
+  UseResources(kShelfResources);
   cmdserver::CommandResponse with;
   Answer({{"do", "spineImage"}, {"id", "b1"}, {"flag", "spine2"}, {"language", "cn"}}, &with);
   EXPECT_EQ(with.redirect_location(), "/2/spine2");
@@ -101,6 +115,54 @@ TEST_F(ShelfCommandHandlerTest, SpineImagesRedirectToTheDefaultSpineOnlyWhenTher
   cmdserver::CommandResponse cover;
   EXPECT_EQ(Answer({{"do", "spineImage"}, {"id", "b1"}, {"language", "cn"}}, &cover), "cover");
   EXPECT_EQ(cover.redirect_location(), "");
+}
+
+TEST_F(ShelfCommandHandlerTest, DocumentsOfTheMovie) {
+  UseResources(kShelfResources);
+  struct Case {
+    const char* path;
+    bool claimed;
+    const char* body;
+  } cases[] = {
+      {"/Shelf_FLASH.swf", true, "FWS-shelf-movie"}, {"/0/shelf_flash.swf", true, "FWS-shelf-movie"},
+      {"/2/Thumb", true, "thumb bytes"},              {"/2/spine1", true, "spine bytes"},
+      {"/2/spine3", true, "spine bytes"},             {"/2/thumb", true, ""},
+      {"/2/spine4", true, ""},                        {"/3/Thumb", false, ""},
+      {"/index.html", false, ""},                     {"/1/Shelf_FLASH.swf", false, ""},
+  };
+  for (const Case& c : cases) {
+    cmdserver::CommandRequest request("index.html", home_.path());
+    request.set_path(c.path);
+    cmdserver::CommandResponse response;
+    EXPECT_EQ(handler_->ServeDocument(request, &response), c.claimed) << c.path;
+    EXPECT_EQ(response.body(), c.body) << c.path;
+    EXPECT_FALSE(response.cacheable()) << c.path;
+    if (std::string_view(c.path).starts_with("/2/")) {
+      EXPECT_EQ(response.content_type(), "image/jpeg") << c.path;
+    }
+  }
+}
+
+TEST(ShelfStateTest, KeepsTheDownloadListFromStartToStop) {
+  platform::testing::ScopedHome home;
+  downloads::ShelfDownloadList::Options downloads;
+  downloads.program_directory = home.path();
+  ShelfState state({{}, downloads});
+  common::CreateFolderTree(home.path() + "Books");
+  EXPECT_FALSE(state.running());
+  EXPECT_EQ(state.download_list(), nullptr);
+  state.Start(home.path() + "Books");
+  EXPECT_TRUE(state.running());
+  ASSERT_NE(state.download_list(), nullptr);
+  EXPECT_EQ(state.folders().book_folder, home.path() + "Books");
+  state.set_book_folder(home.path() + "Other");
+  EXPECT_EQ(state.book_folder(), home.path() + "Other");
+  state.Stop();
+  EXPECT_FALSE(state.running());
+  EXPECT_EQ(state.download_list(), nullptr);
+  // The list was saved as it stopped.
+  EXPECT_EQ(platform::GetPathKind(home.path() + "Books/DownloadFiles.xml"),
+            platform::PathKind::kFile);
 }
 
 TEST(CatalogueAddedDocumentTest, IsTheFixedDocument) {

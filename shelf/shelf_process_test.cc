@@ -2,10 +2,7 @@
 // Real VelShelf processes in a throw-away home: the single-instance rule, the
 // hand-over of later starts, ending by command and by signal, a taken port,
 // and the updater's self-replacement at start.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include "shelf/testing/shelf_process.h"
 #include "platform/single_instance_block.h"
 #include "platform/testing/scoped_home.h"
+#include "platform/testing/test_listener.h"
 #include "platform/testing/versioned_file.h"
 
 namespace shelf {
@@ -180,15 +178,8 @@ TEST_F(ShelfProcessTest, SeparateHomesRunSeparateShelves) {
 }
 
 TEST_F(ShelfProcessTest, ATakenPortEndsWithTheFirewallMessage) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int on = 1;  // earlier tests' connections may linger on the port
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(first_port_));
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(fd, 1), 0);
+  platform::testing::TestListener taken(static_cast<uint16_t>(first_port_));
+  ASSERT_TRUE(taken.ok());
   common::WriteMachineDword("AutoChange", 0);
 
   auto shelf = StartShelf({});
@@ -204,7 +195,6 @@ TEST_F(ShelfProcessTest, ATakenPortEndsWithTheFirewallMessage) {
   EXPECT_EQ(AnnouncedPort(*searching), first_port_ + 2);
   searching->Signal(platform::ProcessSignal::kTerminate);
   EXPECT_EQ(ExitCode(*searching), 0);
-  close(fd);
 }
 
 TEST_F(ShelfProcessTest, AStagedUpdaterIsInstalledAtStart) {

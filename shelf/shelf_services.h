@@ -15,20 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/shelf_user.h"
 #include "platform/thread_message.h"
 
 namespace shelf {
 
 class ShelfApp;
 
-// The signed-in user as the shelf keeps it for its run.
-struct ShelfUser {
-  std::string uid;       // system code page
-  std::string password;
-  std::string token;
-  std::string points;    // account figures as texts
-  std::string balance;
-};
+using ShelfUser = accounts::ShelfUser;
 
 // What a sign-in needs to know about the running shelf to build the
 // information document for the movie.

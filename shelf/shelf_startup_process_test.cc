@@ -3,10 +3,7 @@
 // throw-away home: command-line imports into the library (first and later
 // starts), the earlier program's library, the updater run at exit, and a
 // failed download request from a later start's store address.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/single_instance_block.h"
 #include "platform/testing/scoped_home.h"
+#include "platform/testing/test_listener.h"
 #include "platform/thread_message.h"
 
 namespace shelf {
@@ -36,21 +34,6 @@ using platform::testing::WriteTestFile;
 
 constexpr int kStartMs = 30000;
 constexpr int kEndMs = 30000;
-
-// A loopback port that was free a moment ago.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(fd);
-  return port;
-}
 
 // True once `check` holds, asking every 20 ms for at most `ms`.
 template <typename Check>
@@ -212,7 +195,7 @@ TEST_F(ShelfStartupProcessTest, AnOfferedUpdateStartsTheUpdaterWhenTheShelfEnds)
 
 TEST_F(ShelfStartupProcessTest, AFailedDownloadRequestIsReported) {
   // A store address where nothing answers.
-  int port = FreePort();
+  int port = platform::testing::FreeLoopbackPort();
   ASSERT_GT(port, 0);
   const std::string store = "http://127.0.0.1:" + std::to_string(port);
   WriteTestFile(home_.path() + "Data/Profile.ini",

@@ -15,4 +15,9 @@ void SignInCommands::Dispatch(const cmdserver::CommandRequest& request,
   response->SetBody(std::move(reply->body));
 }
 
+bool SignInCommands::ServeDocument(const cmdserver::CommandRequest& request,
+                                   cmdserver::CommandResponse* response) {
+  return next_ && next_->ServeDocument(request, response);
+}
+
 }  // namespace shelf

@@ -18,6 +18,8 @@ class SignInCommands : public cmdserver::CommandHandler {
 
   void Dispatch(const cmdserver::CommandRequest& request,
                 cmdserver::CommandResponse* response) override;
+  bool ServeDocument(const cmdserver::CommandRequest& request,
+                     cmdserver::CommandResponse* response) override;
 
  private:
   accounts::SignInPageService* pages_;

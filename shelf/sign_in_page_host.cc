@@ -31,9 +31,11 @@ int main(int argc, char** argv) {
 
   accounts::SignInPageService pages;
   shelf::SignInCommands commands(&pages, nullptr);
-  cmdserver::LocalCommandServer server({});
-  server.set_commands(&commands);
-  if (!server.Start(common::BookFolder(), 18179)) {
+  cmdserver::LocalCommandServer::Options options;
+  options.commands = &commands;
+  options.ports = cmdserver::AutoChangePortPolicy(18179);
+  cmdserver::LocalCommandServer server(std::move(options));
+  if (!server.Start(common::BookFolder())) {
     std::fprintf(stderr, "sign_in_page_host: the command server did not start\n");
     return 1;
   }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, initial value and
-// final XOR 0xFFFFFFFF), the packer's own table. Thread-safe.
+// final XOR 0xFFFFFFFF), as zlib computes it: the container checksum of the
+// packer and the transfer check of the online-reading control. Thread-safe.
 #ifndef VELLUM_TOOLS_CRC32_H_
 #define VELLUM_TOOLS_CRC32_H_
 

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "bookfile/book_location.h"
 #include "common/file_routines.h"
 #include "downloads/finish_download.h"
 #include "platform/file_system.h"
@@ -31,8 +32,7 @@ TestHost::TestHost(std::string book_folder, std::string program_directory)
     : book_folder_(std::move(book_folder)), program_directory_(std::move(program_directory)) {}
 
 std::string TestHost::LocateBookFile(const std::string& book_id) {
-  std::string path =
-      common::JoinPath(common::JoinPath(book_folder_, "BookFiles"), book_id + ".Vellum");
+  std::string path = bookfile::BookFilePath(book_folder_, book_id);
   return platform::GetPathKind(path) == platform::PathKind::kFile ? path : "";
 }
 

@@ -7,13 +7,15 @@
 namespace platform {
 
 UserLanguage CurrentUserLanguage() {
+  return UserLocaleName().starts_with("zh") ? UserLanguage::kChinese : UserLanguage::kEnglish;
+}
+
+std::string UserLocaleName() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);
-    if (!value || !*value) continue;
-    return std::string_view(value).starts_with("zh") ? UserLanguage::kChinese
-                                                     : UserLanguage::kEnglish;
+    if (value && *value) return value;
   }
-  return UserLanguage::kEnglish;
+  return std::string();
 }
 
 }  // namespace platform

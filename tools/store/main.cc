@@ -28,6 +28,7 @@
 #include "tools/store/book_routes.h"
 #include "tools/store/control_routes.h"
 #include "tools/store/download_routes.h"
+#include "tools/store/reader_routes.h"
 #include "tools/store/setup_routes.h"
 #include "tools/store/store_state.h"
 
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
   store::AddSetupRoutes(server, state, signing_key);
   store::AccountBook accounts;
   store::AddAccountRoutes(server, state, accounts);
+  store::ReadingTimes reading_times;
+  store::AddReaderRoutes(server, state, reading_times);
 
   int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound < 0) return Usage("cannot listen on the given host and port");

@@ -128,3 +128,22 @@ TEST_F(StoreTest, DownloadAnswerListsTheBooks) {
 
 }  // namespace
 }  // namespace store
+
+namespace store {
+namespace {
+
+TEST_F(StoreTest, KeepsTheReadersReadingTimeLog) {
+  httplib::Client client("127.0.0.1", store_->port());
+  for (const char* body : {"bookid=B-1&readtime=61&username=reader", "bookid=B-2&readtime=1&username="}) {
+    auto r = client.Post("/ReadTimeLog.aspx", body, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "OK");
+  }
+  auto times = client.Get("/control/read-times");
+  ASSERT_TRUE(times);
+  EXPECT_EQ(times->body,
+            "bookid=B-1&readtime=61&username=reader\nbookid=B-2&readtime=1&username=\n");
+}
+
+}  // namespace
+}  // namespace store
