@@ -90,7 +90,7 @@ TEST_F(CatalogueTest, StoreCataloguesAreReadOnlyWhoeverAsks) {
   // With the shared user (no uid) the store's rows are the user's own rows.
   EXPECT_EQ(RenameCatalogue("", "store", "X"), -2);
   EXPECT_EQ(ModifyCatalogue("", "sub", "X", "store", ""), -2);
-  EXPECT_EQ(ChangeCatalogue("", "sub", "", "velCustom"), -2);
+  EXPECT_EQ(MoveEntry("", "sub", "velCustom"), -2);
   EXPECT_EQ(MoveEntry("", "store", "velCustom"), -2);
   EXPECT_EQ(MoveEntry("", "B1", "velCustom"), -2);
   EXPECT_EQ(DeleteCatalogue("", "store"), -2);
