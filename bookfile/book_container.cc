@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,13 @@ bool BookContainer::ParseHeader(std::string_view header_text,
   }
   error_.clear();
 
+  // Texts from here reach the library and every listing of it, which must
+  // stay well-formed XML.
+  std::string repaired;
+  if (!common::IsWellFormedUtf8(header_text)) {
+    repaired = common::RepairUtf8(header_text);
+    header_text = repaired;
+  }
   common::XmlDomDocument doc;
   if (!doc.SetText(header_text)) return Fail("the header is not well-formed XML: " + doc.LastError());
   if (!doc.NextElement()) return Fail("the header has no root element");
@@ -110,12 +118,18 @@ bool BookContainer::ParseHeader(std::string_view header_text,
   header_.data_checksum = ParseHeaderNumber(doc.Attribute("DataFileChecksum")).value_or(0);
 
   std::vector<PendingImages> pending;
+  int languages = 0;
+  int image_count = 0;
+  int64_t image_bytes = 0;
   doc.EnterElement();
   if (doc.NextElement("header")) {
     doc.EnterElement();
     if (doc.NextElement("Contents")) header_.contents_source = doc.Attribute("src");
     doc.Rewind();
     while (doc.NextElement("bookinfo")) {
+      if (++languages > kMaxBookLanguages)
+        return Fail("the header has more than " + std::to_string(kMaxBookLanguages) +
+                    " languages");
       std::string language = doc.Attribute("language");
       if (!language.empty() && !IsPlainName(language))
         return Fail("a language code is not a plain name");
@@ -139,7 +153,15 @@ bool BookContainer::ParseHeader(std::string_view header_text,
           PendingImages images{language, {}};
           for (std::string_view kind : kCoverImageKinds) {
             std::string data = ChildText(doc, kind);
-            if (!data.empty()) images.images.emplace_back(kind, std::move(data));
+            if (data.empty()) continue;
+            image_bytes += static_cast<int64_t>(common::DecodedBase64Size(data));
+            if (++image_count > kMaxCoverImages)
+              return Fail("the header has more than " + std::to_string(kMaxCoverImages) +
+                          " cover images");
+            if (image_bytes > kMaxCoverImageBytes)
+              return Fail("the header's cover images are larger than " +
+                          std::to_string(kMaxCoverImageBytes >> 20) + " MB");
+            images.images.emplace_back(kind, std::move(data));
           }
           pending.push_back(std::move(images));
         }

@@ -11,8 +11,10 @@
 //
 // A header is rejected (Open and ParseHeader return false, error() says why)
 // when it is missing, starts the file, is not well-formed XML, has no book id,
-// or carries a book id or language code that is not a plain name
-// (plain_name.h), since both end up in file names.
+// carries a book id or language code that is not a plain name (plain_name.h),
+// since both end up in file names, or asks for more than the limits below.
+// Bytes that are not UTF-8 are read as U+FFFD, so every text taken from the
+// header is well-formed UTF-8.
 //
 // Not thread-safe while opening; once open, ReadFile and FindFile may be
 // called from several threads at once. The object owns the open file.
@@ -32,9 +34,16 @@ namespace bookfile {
 
 // Containers use 32-bit signed offsets, so a file of 2 GiB or more is refused.
 inline constexpr int64_t kMaxContainerLength = INT32_MAX;
-// A header larger than this is refused rather than read into memory; real
-// headers, covers included, are a few megabytes at most.
-inline constexpr int64_t kMaxHeaderLength = 64 << 20;
+// A header larger than this is refused rather than read into memory (an
+// import holds a few copies of it); real headers, covers included, are well
+// under a megabyte.
+inline constexpr int64_t kMaxHeaderLength = 8 << 20;
+// What one header may ask for: records (bookinfo languages), cover images the
+// shelf writes, and their decoded bytes. A header past any of them is refused
+// before anything is written.
+inline constexpr int kMaxBookLanguages = 32;
+inline constexpr int kMaxCoverImages = 64;
+inline constexpr int64_t kMaxCoverImageBytes = 4 << 20;
 
 class BookContainer {
  public:

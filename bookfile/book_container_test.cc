@@ -206,6 +206,59 @@ TEST(BookContainerTest, HostileContainersAreRejected) {
   EXPECT_EQ(platform::GetPathKind(home.path() + "UserData"), platform::PathKind::kMissing);
 }
 
+TEST(BookContainerTest, HeadersAskingForTooMuchAreRefusedBeforeAnythingIsWritten) {
+  auto languages = [](int count, size_t cover_size) {
+    tools::BookPackage pkg = SampleBook();
+    pkg.bookinfos.resize(count, pkg.bookinfos[0]);
+    for (int i = 0; i < count; ++i) {
+      pkg.bookinfos[i].language = "l" + std::to_string(i);
+      if (cover_size == 0) pkg.bookinfos[i].covers.clear();
+      if (cover_size > 1) pkg.bookinfos[i].covers["frontcover"] = std::string(cover_size, 'j');
+    }
+    return pkg;
+  };
+  tools::BookPackage long_header = SampleBook();
+  long_header.bookinfos[0].description = std::string(kMaxHeaderLength, 'd');
+  const struct {
+    const char* name;
+    tools::BookPackage pkg;
+    bool accepted;
+  } cases[] = {
+      {"languages at the limit", languages(kMaxBookLanguages, 0), true},
+      {"too many languages", languages(kMaxBookLanguages + 1, 0), false},
+      {"images at the limit", languages(kMaxCoverImages / 4, 1), true},
+      {"too many images", languages(kMaxCoverImages / 4 + 1, 1), false},
+      {"images too large", languages(2, kMaxCoverImageBytes / 2 + 1), false},
+      {"header too long", long_header, false},
+  };
+  for (const auto& c : cases) {
+    ScopedHome case_home;
+    const std::string path = case_home.path() + "big.vellum";
+    WriteSampleBook(path, c.pkg);
+    BookContainer book(Variant::kShelf);
+    EXPECT_EQ(book.Open(path, case_home.path()), c.accepted) << c.name << ": " << book.error();
+    if (!c.accepted) {
+      EXPECT_FALSE(book.error().empty()) << c.name;
+      EXPECT_EQ(platform::GetPathKind(case_home.path() + "UserData"),
+                platform::PathKind::kMissing)
+          << c.name;
+    }
+  }
+}
+
+TEST(BookContainerTest, TextsThatAreNotUtf8AreRepaired) {
+  ScopedHome home;
+  tools::BookPackage pkg = SampleBook();
+  pkg.bookinfos[0].title = "T\xFF\xFE\xC0\xAF";
+  WriteSampleBook(home.path() + "bytes.vellum", pkg);
+  BookContainer book(Variant::kShelf);
+  ASSERT_TRUE(book.Open(home.path() + "bytes.vellum", home.path())) << book.error();
+  const std::string kBad = "\xEF\xBF\xBD";
+  EXPECT_EQ(book.header().title, "T" + kBad + kBad + kBad + kBad);
+  EXPECT_TRUE(common::IsWellFormedUtf8(book.header().stored_header));
+  EXPECT_TRUE(Contains(book.header().stored_header, "<title>T" + kBad));
+}
+
 TEST(BookContainerTest, EntriesOutsideTheDataAreaReadAsMissing) {
   ScopedHome home;
   const std::string data = "0123456789";

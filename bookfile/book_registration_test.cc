@@ -93,6 +93,47 @@ TEST_F(BookRegistrationTest, SystemNodesBecomeNoCatalogues) {
   EXPECT_EQ(LibraryRows("select parentid from vellums where id='B-NESTED';"), Rows{"c-new"});
 }
 
+TEST_F(BookRegistrationTest, CategoriesNeverTakeOverBooksOrReservedIds) {
+  WriteSampleBook(home_.path() + "a.vellum", SampleBook());
+  ASSERT_TRUE(RegisterBookFile(folders_, home_.path() + "a.vellum"));
+  const Rows victim = LibraryRows("select * from vellums where id='B-0001';");
+
+  // A tree whose root names another book: that node and its subtree are
+  // left out, and the book falls back to its DefaultCategoryID.
+  tools::BookPackage taker = SampleBook("B-TAKER");
+  taker.default_category_id = "c-fallback";
+  taker.bookinfos[0].category_xml =
+      "<Category name=\"Taken\" id=\"B-0001\"><Category name=\"Below\" id=\"c-below\"/>"
+      "</Category>";
+  WriteSampleBook(home_.path() + "taker.vellum", taker);
+  ASSERT_TRUE(RegisterBookFile(folders_, home_.path() + "taker.vellum"));
+  EXPECT_EQ(LibraryRows("select * from vellums where id='B-0001';"), victim);
+  EXPECT_EQ(LibraryRows("select parentid from vellums where id='B-TAKER';"), Rows{"c-fallback"});
+  EXPECT_EQ(LibraryRows("select count(*) from vellums where id='c-below' or name='Taken';"),
+            Rows{"0"});
+
+  // Reserved ids, in the tree or as DefaultCategoryID, and a book as
+  // DefaultCategoryID, give the book no place.
+  const struct {
+    const char* tree_id;
+    const char* default_id;
+  } refused[] = {{"velCustom", "velRecycle"}, {"velRecycle", "velCustom"}, {"", "B-0001"}};
+  int n = 0;
+  for (const auto& c : refused) {
+    tools::BookPackage book = SampleBook("B-REFUSED" + std::to_string(n));
+    book.default_category_id = c.default_id;
+    book.bookinfos[0].category_xml =
+        *c.tree_id ? std::string("<Category name=\"R\" id=\"") + c.tree_id + "\"/>" : "";
+    const std::string path = home_.path() + "refused" + std::to_string(n++) + ".vellum";
+    WriteSampleBook(path, book);
+    EXPECT_FALSE(RegisterBookFile(folders_, path)) << c.default_id;
+  }
+  EXPECT_EQ(LibraryRows("select count(*) from vellums where id like 'vel%' or id like "
+                        "'B-REFUSED%';"),
+            Rows{"0"});
+  EXPECT_EQ(LibraryRows("select * from vellums where id='B-0001';"), victim);
+}
+
 TEST_F(BookRegistrationTest, AVeryDeepCategoryTreeIsCutOff) {
   tools::BookPackage deep = SampleBook("B-DEEP");
   std::string tree;

@@ -3,6 +3,7 @@
 
 #include "bookfile/ascii_text.h"
 #include "common/xml_dom_document.h"
+#include "library/library.h"
 #include "library/library_session.h"
 
 namespace bookfile {
@@ -22,10 +23,18 @@ BuiltCatalogues BuildLevel(library::LibrarySession& session, common::XmlDomDocum
     std::string name(TrimBlanks(doc.Attribute("name")));
     std::string id(TrimBlanks(doc.Attribute("id")));
     std::string type(TrimBlanks(doc.Attribute("type")));
-    result.name = name;
-    if (EqualsIgnoreCase(type, "S")) continue;
+    if (EqualsIgnoreCase(type, "S")) {
+      result.name = name;
+      continue;
+    }
 
-    session.AddCatalogue(&id, parent_id, name, read_only ? "True" : "False", "");
+    // A node that names a book or a reserved id is refused; it and its
+    // subtree are left out. One that names an existing catalogue keeps it.
+    if (session.AddCatalogue(&id, parent_id, name, read_only ? "True" : "False", "") !=
+            library::kDone &&
+        session.CatalogueName(id).empty())
+      continue;
+    result.name = name;
     result.category_id = id;
     if (depth + 1 < kMaxDepth && doc.EnterElement()) {
       BuiltCatalogues inner = BuildLevel(session, doc, id, read_only, depth + 1, budget);

@@ -27,7 +27,8 @@ struct BuiltCatalogues {
 // level under `parent_id`), named by its `name` and with its `id` (a new id
 // when empty), read-only when `read_only`. A node whose `type` is "S" (any
 // case) is a system node: neither it nor anything below it becomes a
-// catalogue. Existing catalogues stay as they are. Trees deeper than 16
+// catalogue. Existing catalogues stay as they are; a node whose id is a
+// book's or a reserved catalogue's is left out with everything below it. Trees deeper than 16
 // levels or larger than 256 nodes are cut off there. Moves main to the last
 // element of the current level.
 BuiltCatalogues BuildCatalogues(library::LibrarySession& session, common::XmlDomDocument& doc,

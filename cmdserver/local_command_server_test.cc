@@ -155,21 +155,26 @@ TEST_F(LocalCommandServerTest, ProgramDocumentsFirstThenResources) {
   }
 }
 
-TEST_F(LocalCommandServerTest, FilesUnderTheInstallDirectoryButNothingOutside) {
+TEST_F(LocalCommandServerTest, PagesOfThePageFolderButNothingElse) {
   platform::testing::WriteTestFile(home_.path() + "index.html", "<html>start</html>");
+  platform::testing::WriteTestFile(home_.path() + "ui/page.htm", "a page");
   platform::testing::WriteTestFile(home_.path() + "Data/page.htm", "data page");
+  platform::testing::WriteTestFile(home_.path() + "user/data/Vellum/Memberdata", "member");
   platform::testing::WriteTestFile(home_.path() + "empty.txt", "");
   // A link from the install directory to a file outside it.
   ASSERT_EQ(symlink("/etc/passwd", (home_.path() + "link.txt").c_str()), 0);
   StartServer();
 
-  EXPECT_EQ(BodyOf(Get("/")), "<html>start</html>");
-  std::string page = Get("/0/Data/page.htm");
-  EXPECT_EQ(BodyOf(page), "data page");
+  // Only the page folder serves files; the program's default document is
+  // one of its built-in resources.
+  std::string page = Get("/0/ui/page.htm");
+  EXPECT_EQ(BodyOf(page), "a page");
   EXPECT_NE(page.find("Expires: "), std::string::npos);
   for (const char* refused :
        {"/0/../etc/passwd", "/0/Data/../../x", "//etc/passwd", "/0//etc/passwd",
-        "/0/%2e%2e/x", "/C:/Windows/win.ini", "/link.txt", "/empty.txt", "/Data/page.htm"}) {
+        "/0/%2e%2e/x", "/C:/Windows/win.ini", "/link.txt", "/empty.txt", "/Data/page.htm",
+        "/0/Data/page.htm", "/0/user/data/Vellum/Memberdata", "/0/ui/../Data/page.htm", "/",
+        "/index.html"}) {
     EXPECT_NE(Get(refused).find(" 404 Resource not found"), std::string::npos) << refused;
   }
 }

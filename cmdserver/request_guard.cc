@@ -12,6 +12,9 @@ namespace cmdserver {
 std::string_view RefusalReason(std::string_view header_block, uint16_t port) {
   const std::string own_host = "127.0.0.1:" + std::to_string(port);
 
+  // A malformed line could hide a header from the checks below.
+  if (!HeaderLinesWellFormed(header_block)) return "Request refused, malformed header line";
+
   std::vector<std::string_view> hosts = HeaderValues(header_block, "Host");
   if (hosts.size() != 1 || hosts.front() != own_host) {
     return "Request refused, Host is not the server's own address";

@@ -7,7 +7,9 @@
 //    host name was re-pointed at 127.0.0.1 (DNS rebinding) is refused;
 //  - a request the browser marks as made by another site (Sec-Fetch-Site
 //    other than "same-origin" or "none") is refused;
-//  - an Origin header other than "http://127.0.0.1:<port>" is refused.
+//  - an Origin header other than "http://127.0.0.1:<port>" is refused;
+//  - a malformed header line ("Origin : ...") is refused, since the checks
+//    could not see what it says.
 //
 // Stateless and thread-safe.
 #ifndef VELLUM_CMDSERVER_REQUEST_GUARD_H_

@@ -28,6 +28,15 @@ TEST(RequestGuardTest, OnlyTheServersOwnPagesPass) {
       {"Host: 127.0.0.1:17900\r\nOrigin: http://attacker.example\r\n", false},
       {"Host: 127.0.0.1:17900\r\nOrigin: null\r\n", false},
       {"Host: 127.0.0.1:17900\r\nOrigin: http://127.0.0.1:8080\r\n", false},
+      // Malformed lines, which a check by name would not see.
+      {"Host: 127.0.0.1:17900\r\nOrigin : http://attacker.example\r\n", false},
+      {"Host: 127.0.0.1:17900\r\nOrigin\t: http://attacker.example\r\n", false},
+      {"Host: 127.0.0.1:17900\r\nSec-Fetch-Site : cross-site\r\n", false},
+      {"Host : attacker.example\r\nHost: 127.0.0.1:17900\r\n", false},
+      {"Host: 127.0.0.1:17900\r\n Origin: http://attacker.example\r\n", false},
+      {"Host: 127.0.0.1:17900\r\nno colon here\r\n", false},
+      {"Host: 127.0.0.1:17900\r\n: empty name\r\n", false},
+      {"Host: 127.0.0.1:17900\r\nX-Odd_Name.1: a:b\r\n", true},
   };
   for (const auto& c : cases) {
     std::string head = std::string("GET /?do=onTest HTTP/1.1\r\n") + c.headers;

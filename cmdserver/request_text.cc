@@ -42,6 +42,29 @@ std::vector<std::string_view> HeaderValues(std::string_view header_block, std::s
   return values;
 }
 
+bool HeaderLinesWellFormed(std::string_view header_block) {
+  auto is_token = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  };
+  size_t line_start = header_block.find("\r\n");
+  while (line_start != std::string_view::npos) {
+    line_start += 2;
+    const size_t line_end = header_block.find("\r\n", line_start);
+    const std::string_view line = header_block.substr(
+        line_start, line_end == std::string_view::npos ? std::string_view::npos
+                                                       : line_end - line_start);
+    line_start = line_end;
+    if (line.empty()) continue;  // the blank line that ends the block
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    for (char c : line.substr(0, colon)) {
+      if (!is_token(c)) return false;
+    }
+  }
+  return true;
+}
+
 std::optional<size_t> DeclaredBodyLength(std::string_view header_block) {
   std::vector<std::string_view> values = HeaderValues(header_block, "Content-Length");
   if (values.empty()) return 0;

@@ -22,6 +22,13 @@ std::string_view HeaderBlock(std::string_view request);
 // blanks and tabs, in order. The request line is not a header.
 std::vector<std::string_view> HeaderValues(std::string_view header_block, std::string_view name);
 
+// True when every header line is "name: value" with a name of token
+// characters (RFC 9110): a line without a colon, with a blank or any other
+// separator in its name ("Origin : x"), or folded onto the line before is
+// malformed, and a request holding one must be refused rather than read
+// differently from what a browser or proxy meant.
+bool HeaderLinesWellFormed(std::string_view header_block);
+
 // The declared body length: 0 without a Content-Length header, nullopt when
 // the header is repeated or not a plain decimal number.
 std::optional<size_t> DeclaredBodyLength(std::string_view header_block);

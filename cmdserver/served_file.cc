@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cmdserver/served_file.h"
 
+#include "cmdserver/text_case.h"
+#include "common/file_routines.h"
 #include "platform/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/roots.h"
 
 namespace cmdserver {
@@ -38,6 +41,16 @@ std::optional<std::string> ResolveServedFile(const std::string& folder, std::str
   if (prefix.back() != platform::kPathSeparator) prefix.push_back(platform::kPathSeparator);
   if (target->compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   return target;
+}
+
+std::optional<std::string> ResolvePageFile(const std::string& install_directory,
+                                           std::string_view name) {
+  const size_t end = name.find_first_of("/\\");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::string_view first = name.substr(0, end);
+  if (platform::PathsIgnoreCase() ? !EqualsIgnoringCase(first, kPageFolder) : first != kPageFolder)
+    return std::nullopt;
+  return ResolveServedFile(common::JoinPath(install_directory, kPageFolder), name.substr(end + 1));
 }
 
 }  // namespace cmdserver

@@ -16,6 +16,16 @@ namespace cmdserver {
 // below `folder`, or nullopt when the name is refused or nothing is there.
 std::optional<std::string> ResolveServedFile(const std::string& folder, std::string_view name);
 
+// The folder below the install directory that holds the programs' own pages.
+inline constexpr char kPageFolder[] = "ui";
+
+// A file of the programs' own pages named by a request: `name` must start
+// with kPageFolder and resolve inside it (as ResolveServedFile). Everything
+// else below the install directory (settings, the library, account files,
+// books and downloads) is never served by name.
+std::optional<std::string> ResolvePageFile(const std::string& install_directory,
+                                           std::string_view name);
+
 }  // namespace cmdserver
 
 #endif  // VELLUM_CMDSERVER_SERVED_FILE_H_

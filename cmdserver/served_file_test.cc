@@ -44,5 +44,29 @@ TEST_F(ServedFileTest, EscapesAreRefused) {
   EXPECT_FALSE(ResolveServedFile(root_, std::string_view("page.html\0x", 11)).has_value());
 }
 
+TEST_F(ServedFileTest, OnlyThePageFolderServesPages) {
+  const std::string install = home_.path();
+  platform::testing::WriteTestFile(install + "ui/signin/signin.html", "sign in");
+  // What an installation keeps beside its pages, and what a link would reach.
+  for (const char* kept : {"Data/velshelf.sdb", "Data/Registry.machine",
+                           "user/data/Vellum/Memberdata", "user/config/vellum/Registry.user",
+                           "VellumFiles/BookFiles/b.Vellum", "UserData/cn/thumb/b.jpg"}) {
+    platform::testing::WriteTestFile(install + kept, "private");
+  }
+  ASSERT_EQ(symlink((install + "Data").c_str(), (install + "ui/data").c_str()), 0);
+
+  EXPECT_EQ(ResolvePageFile(install, "ui/signin/signin.html").value_or(""),
+            install + "ui/signin/signin.html");
+  EXPECT_EQ(ResolvePageFile(install, "ui\\signin\\signin.html").value_or(""),
+            install + "ui/signin/signin.html");
+  for (const char* name :
+       {"Data/velshelf.sdb", "Data/Registry.machine", "user/data/Vellum/Memberdata",
+        "user/config/vellum/Registry.user", "VellumFiles/BookFiles/b.Vellum",
+        "UserData/cn/thumb/b.jpg", "ui/../Data/velshelf.sdb", "ui/data/velshelf.sdb",
+        "uifake/x", "ui", "root/page.html", "secret.txt"}) {
+    EXPECT_FALSE(ResolvePageFile(install, name).has_value()) << name;
+  }
+}
+
 }  // namespace
 }  // namespace cmdserver

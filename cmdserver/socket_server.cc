@@ -213,7 +213,7 @@ void SocketServer::AddClient(platform::Socket socket, const platform::SocketAddr
   {
     // Only this thread adds clients, so the count cannot grow before the add.
     std::lock_guard<std::mutex> lock(clients_mu_);
-    if (active_.size() >= limits_.max_connections) {
+    if (active_.size() >= limits_.max_connections && !MakeRoom()) {
       log_.Write("Too many connections, one refused", "AddClient",
                  static_cast<int>(active_.size()));
       return;
@@ -226,6 +226,7 @@ void SocketServer::AddClient(platform::Socket socket, const platform::SocketAddr
     std::lock_guard<std::mutex> lock(clients_mu_);
     client = active_.emplace(active_.end());
     client->socket = std::move(socket);
+    client->waiting_since = Clock::now();
   }
   // The thread starts outside the lock, so that finishing clients are not
   // held up by the start of new ones.
@@ -242,6 +243,37 @@ void SocketServer::AddClient(platform::Socket socket, const platform::SocketAddr
   if (client->ended) RetireClient(client);
 }
 
+bool SocketServer::MakeRoom() {
+  // Dropped connections end within moments; until then they still count, up
+  // to a second full set.
+  if (active_.size() >= 2 * limits_.max_connections) return false;
+  const Clock::time_point waited_enough =
+      Clock::now() - std::chrono::milliseconds(limits_.evict_waiting_after_ms);
+  size_t live = 0;
+  ClientList::iterator victim = active_.end();
+  for (auto it = active_.begin(); it != active_.end(); ++it) {
+    if (it->evicted || it->ended) continue;
+    ++live;
+    if (it->waiting && it->waiting_since <= waited_enough &&
+        (victim == active_.end() || it->waiting_since < victim->waiting_since))
+      victim = it;
+  }
+  if (live < limits_.max_connections) return true;
+  if (victim == active_.end()) return false;
+  victim->evicted = true;
+  // Wakes its thread, which reads end-of-stream and ends.
+  victim->socket.ShutdownBoth();
+  log_.Write("Too many connections, the longest waiting one dropped", "AddClient",
+             static_cast<int>(live));
+  return true;
+}
+
+void SocketServer::SetWaiting(ClientList::iterator client, bool waiting) {
+  std::lock_guard<std::mutex> lock(clients_mu_);
+  client->waiting = waiting;
+  client->waiting_since = Clock::now();
+}
+
 void SocketServer::ClientThread(ClientList::iterator client) {
   platform::Socket& socket = client->socket;
   std::string received;
@@ -251,7 +283,10 @@ void SocketServer::ClientThread(ClientList::iterator client) {
   bool keep_alive = false;
   char area[kReceiveAreaBytes];  // left uninitialised: only what arrives is read
   const auto request_time = std::chrono::milliseconds(limits_.request_deadline_ms);
+  const auto receive_time = std::chrono::milliseconds(limits_.receive_deadline_ms);
   Clock::time_point deadline = Clock::now() + request_time;
+  Clock::time_point receive_by = Clock::now() + receive_time;
+  bool receiving = true;  // the request has not arrived whole yet
 
   enum class SendStep { kDone, kPending, kFailed };
   auto send_rest = [&] {
@@ -276,11 +311,17 @@ void SocketServer::ClientThread(ClientList::iterator client) {
   // The request usually arrives with the connection: read before waiting.
   bool read_first = true;
   for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
       log_.Write("Request deadline passed", "ClientThread", limits_.request_deadline_ms);
       break;
     }
+    if (receiving && now >= receive_by) {
+      log_.Write("Request not received in time", "ClientThread", limits_.receive_deadline_ms);
+      break;
+    }
+    const Clock::time_point until = receiving ? std::min(deadline, receive_by) : deadline;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
     bool idle_bound = idle_timeout_ms_ != 0 && idle_timeout_ms_ <= static_cast<uint64_t>(left);
     int wait_ms = idle_bound ? static_cast<int>(idle_timeout_ms_) : static_cast<int>(left);
     platform::SocketReadiness readiness;
@@ -327,6 +368,8 @@ void SocketServer::ClientThread(ClientList::iterator client) {
         log_.Write("Malformed request header", "ClientThread", 0);
         break;
       }
+      receiving = false;
+      SetWaiting(client, false);
       bool answered;
       try {
         answered = ProcessRequest(received, &response, &keep_alive);
@@ -347,13 +390,18 @@ void SocketServer::ClientThread(ClientList::iterator client) {
     response.clear();
     send_pending = false;
     deadline = Clock::now() + request_time;
+    receive_by = Clock::now() + receive_time;
+    receiving = true;
+    SetWaiting(client, true);
   }
   CleanupThread(client);
 }
 
 void SocketServer::CleanupThread(ClientList::iterator client) {
-  client->socket.Close();
+  // Closed under the lock: MakeRoom may shut down the socket of a client
+  // that has not ended, never a descriptor already reused.
   std::lock_guard<std::mutex> lock(clients_mu_);
+  client->socket.Close();
   client->ended = true;
   if (client->thread.joinable()) RetireClient(client);
 }

@@ -19,6 +19,7 @@
 #define VELLUM_CMDSERVER_SOCKET_SERVER_H_
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,13 @@ struct ServerLimits {
   size_t max_connections = 64;
   // From the first byte awaited to the last byte of the answer sent.
   int request_deadline_ms = 30000;
+  // From the first byte awaited until the whole request has arrived: a client
+  // that trickles its header (a line every few seconds) is dropped early.
+  int receive_deadline_ms = 5000;
+  // When every connection is taken, the one that has waited longest for its
+  // request, if it has waited this long, is dropped to make room for the new
+  // one: slow or idle connections cannot shut the pages out.
+  int evict_waiting_after_ms = 1000;
   // Send buffer of accepted sockets; 0 keeps the system's choice.
   int send_buffer_bytes = 0;
 };
@@ -127,6 +135,10 @@ class SocketServer {
     platform::Socket socket;
     platform::Thread thread;
     bool ended = false;
+    // Still receiving its request, since `waiting_since`; dropped to make room.
+    bool waiting = true;
+    bool evicted = false;
+    std::chrono::steady_clock::time_point waiting_since;
   };
   using ClientList = std::list<Client>;
 
@@ -138,6 +150,12 @@ class SocketServer {
   void CleanupThread(ClientList::iterator client);
   // REQUIRES: clients_mu_ held.
   void RetireClient(ClientList::iterator client);
+  // Makes room for one more connection when every one is taken, by dropping
+  // the connection that has waited longest for its request. False when
+  // there is no room. REQUIRES: clients_mu_ held.
+  bool MakeRoom();
+  // REQUIRES: clients_mu_ not held.
+  void SetWaiting(ClientList::iterator client, bool waiting);
   void SignalReady();
   bool WaitReady();
   void ServiceThreadEnded();

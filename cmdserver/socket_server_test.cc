@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "cmdserver/test_client.h"
 #include "platform/file_system.h"
@@ -204,6 +205,43 @@ TEST_F(SocketServerTest, ConnectionsBeyondTheCapAreClosedAndOthersServed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(testing::Exchange(server->port(), "ECHO room again\n"), "room again");
+}
+
+TEST_F(SocketServerTest, SlowClientsCannotShutOthersOut) {
+  ServerLimits limits;
+  limits.max_connections = 4;
+  limits.receive_deadline_ms = 1500;
+  limits.evict_waiting_after_ms = 200;
+  auto server = Start(limits);
+  // Every connection taken by a client that never finishes its request.
+  std::vector<platform::Socket> slow;
+  for (int i = 0; i < 4; ++i) {
+    slow.push_back(Connect(server->port()));
+    ASSERT_TRUE(SendAll(slow.back(), "EC"));
+  }
+  for (int i = 0; i < 200 && server->TEST_active_clients() < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(server->TEST_active_clients(), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(testing::Exchange(server->port(), "ECHO page\n"), "page") << i;
+  }
+  EXPECT_NE(LogText().find("Too many connections, the longest waiting one dropped.\t[AddClient]"),
+            std::string::npos);
+
+  // A client that trickles its request is dropped long before the request deadline.
+  platform::Socket trickle = Connect(server->port());
+  Clock::time_point start = Clock::now();
+  bool broken = false;
+  while (!broken && Clock::now() - start < std::chrono::seconds(8)) {
+    broken = !SendAll(trickle, "x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(broken);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  EXPECT_NE(LogText().find("Request not received in time.\t[ClientThread]\t[1500]"),
+            std::string::npos);
 }
 
 TEST_F(SocketServerTest, KeepAliveServesTheNextRequestOnTheSameConnection) {

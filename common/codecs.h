@@ -58,6 +58,16 @@ std::string XmlEscape(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 
+// Length of the well-formed UTF-8 sequence that starts at `text[i]` (1 to 4),
+// or 0 when none does there (a stray or truncated byte, an overlong form, a
+// surrogate, a value past U+10FFFF). REQUIRES: i < text.size().
+size_t Utf8SequenceLength(std::string_view text, size_t i);
+
+bool IsWellFormedUtf8(std::string_view text);
+// `text` with every byte that begins no well-formed UTF-8 sequence replaced
+// by U+FFFD; well-formed text comes back unchanged.
+std::string RepairUtf8(std::string_view text);
+
 }  // namespace common
 
 #endif  // VELLUM_COMMON_CODECS_H_

@@ -141,6 +141,26 @@ TEST(XmlEscapeTest, EscapesOnceAndLeavesTheApostrophe) {
   EXPECT_EQ(XmlEscape(""), "");
 }
 
+TEST(Utf8Test, RepairsEveryByteThatStartsNoWellFormedSequence) {
+  const std::string kBad = "\xEF\xBF\xBD";
+  const struct {
+    std::string text, repaired;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xE4\xB8\xAD \xF0\x9F\x98\x80", "\xE4\xB8\xAD \xF0\x9F\x98\x80"},
+      {"T\xFF\xFE\xC0\xAF", "T" + kBad + kBad + kBad + kBad},  // stray and overlong bytes
+      {"\xE4\xB8", kBad + kBad},                                   // cut short
+      {"\xED\xA0\x80", kBad + kBad + kBad},                        // a surrogate
+      {"\xF4\x90\x80\x80", kBad + kBad + kBad + kBad},            // past U+10FFFF
+      {"\xE0\x80\xAF", kBad + kBad + kBad},                        // overlong
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RepairUtf8(c.text), c.repaired) << c.text;
+    EXPECT_EQ(IsWellFormedUtf8(c.text), c.text == c.repaired) << c.text;
+    EXPECT_TRUE(IsWellFormedUtf8(RepairUtf8(c.text)));
+  }
+}
+
 TEST(CodePageTextTest, ConvertsThroughTheSystemCodePage) {
   const std::string utf8 = "\xE4\xB8\xAD";  // one Chinese character
   unsigned before = platform::SystemCodePage();

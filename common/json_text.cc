@@ -3,34 +3,15 @@
 
 #include <cstdio>
 
+#include "common/codecs.h"
+
 namespace common {
-namespace {
-
-// Length of the valid UTF-8 sequence starting at `s[i]`, 0 when invalid.
-size_t Utf8Length(std::string_view s, size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || (n == 2 && c < 0xC2) || (n == 4 && c > 0xF4) || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  if (n == 3) {
-    unsigned char d = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0)) return 0;  // overlong, surrogate
-  }
-  if (n == 4) {
-    unsigned char d = static_cast<unsigned char>(s[i + 1]);
-    if ((c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90)) return 0;
-  }
-  return n;
-}
-
-}  // namespace
 
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t n = Utf8Length(text, i);
+    size_t n = common::Utf8SequenceLength(text, i);
     if (n == 0) {
       out += "\\ufffd";
       ++i;

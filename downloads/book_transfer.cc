@@ -97,6 +97,8 @@ bool BookTransfer::WaitRetryInterval() {
 void BookTransfer::Prepare() {
   auto should_stop = [this] { return stopped() || being_deleted(); };
   failed_attempts_.store(0);
+  refused_status_.store(0);
+  int refusals = 0;  // definite refusals in a row
   ProbeResult probe;
   for (;;) {
     if (should_stop()) return;
@@ -104,6 +106,14 @@ void BookTransfer::Prepare() {
     if (probe.length > 0) break;
     if (should_stop()) return;
     failed_attempts_.fetch_add(1);
+    // A refusal that stays (404: the store does not have the book) fails
+    // the entry with its reason instead of leaving it at 0 % for ever; one
+    // that heals, as a book being put in place, is waited for a while.
+    refusals = IsDefiniteRefusal(probe.status) ? refusals + 1 : 0;
+    if (refusals >= kMaxRefusals) {
+      refused_status_.store(probe.status);
+      return;
+    }
     if (!WaitRetryInterval()) return;
   }
   std::lock_guard<std::mutex> lock(mu_);

@@ -65,6 +65,12 @@ class BookTransfer {
   bool being_deleted() const { return flags_.being_deleted.load(); }
   // Failed attempts to reach the address in the current preparation.
   int failed_attempts() const { return failed_attempts_.load(); }
+  // Definite refusals (404, ...) in a row after which a preparation gives up.
+  static constexpr int kMaxRefusals = 3;
+  // The HTTP status with which the store refused the container for good
+  // (kMaxRefusals times in a row; 404: it does not have it); 0 while there
+  // is none. The transfer then stops trying; Resume tries again.
+  int refused_status() const { return refused_status_.load(); }
 
   // The fraction received, 0 to 1; while stopped, the last value.
   float Progress();
@@ -106,6 +112,7 @@ class BookTransfer {
   std::atomic<bool> started_{false};
   std::atomic<bool> preparation_running_{false};
   std::atomic<int> failed_attempts_{0};
+  std::atomic<int> refused_status_{0};
   std::atomic<int32_t> total_length_{0};
   std::atomic<float> progress_{0};
   std::thread preparation_;  // touched under the center's list lock only

@@ -138,6 +138,17 @@ void DownloadCenter::Pass() {
       ++i;
       continue;
     }
+    if (const int refused = transfer->refused_status();
+        refused != 0 && !transfer->AnyThreadRunning()) {
+      // The store will not give it: in error until the user resumes it.
+      if (item) {
+        item->error = true;
+        host_->DownloadRefused(item->book_id, item->name, refused);
+      }
+      FreeTransferLocked(transfer);
+      list_changed_ = true;
+      continue;
+    }
     if (transfer->MaintainTransfer() || !transfer->IsComplete()) {
       ++i;
       continue;
@@ -275,7 +286,8 @@ size_t DownloadCenter::TakeAddedNames(std::vector<std::string>* names) {
   return n;
 }
 
-bool DownloadCenter::QueueFromAnswer(const std::string& user_id, std::string_view answer) {
+bool DownloadCenter::QueueFromAnswer(const std::string& user_id, std::string_view answer,
+                                     std::vector<std::string>* already_here) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   if (stopping_.load()) return false;
   auto books = ParseStoreAnswer(answer);
@@ -300,6 +312,7 @@ bool DownloadCenter::QueueFromAnswer(const std::string& user_id, std::string_vie
       std::string here = host_->LocateBookFile(book.book_id);
       if (!here.empty()) {
         host_->RegisterBookFile(here);
+        if (already_here) already_here->push_back(book.name.empty() ? book.book_id : book.name);
         bool listed = std::any_of(finished_.begin(), finished_.end(),
                                   [&](const auto& item) { return item->book_id == book.book_id; });
         if (!listed) finished_.push_back(make_item());

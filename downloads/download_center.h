@@ -49,8 +49,10 @@ class DownloadCenter {
   // registered again and goes to the finished list (once); a book already
   // queued gains the user; any other book with a usable id and address is
   // queued. Every book's name counts as added. True when the answer held a
-  // <Download> with a <DownloadUrl>.
-  bool QueueFromAnswer(const std::string& user_id, std::string_view answer);
+  // <Download> with a <DownloadUrl>. The names of the books already here
+  // are appended to `already_here` when given.
+  bool QueueFromAnswer(const std::string& user_id, std::string_view answer,
+                       std::vector<std::string>* already_here = nullptr);
 
   // Pauses or resumes the queued books among the comma-separated `ids`; a
   // resume also clears the error mark. True when any id was queued.

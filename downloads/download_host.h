@@ -27,6 +27,12 @@ class DownloadHost {
   // file is then left where it is.
   virtual bool FinishDownload(const std::string& book_id,
                               const std::vector<std::string>& users) = 0;
+  // The store refused the book's container for good (HTTP `status`, 404
+  // when it does not have it): the entry is now in error, and the user is
+  // to be told why.
+  virtual void DownloadRefused(const std::string& book_id, const std::string& name, int status) {
+    (void)book_id, (void)name, (void)status;
+  }
 };
 
 }  // namespace downloads

@@ -17,8 +17,11 @@ void RequestDownload(const std::string& address, const std::string& user_id,
     if (!from_store.empty()) user = from_store;
   }
   user = user.substr(0, user.find(','));
-  bool added = !user.empty() && center->QueueFromAnswer(user, answer);
+  std::vector<std::string> already_here;
+  bool added = !user.empty() && center->QueueFromAnswer(user, answer, &already_here);
   if (!added) services.report_failure(url);
+  if (added && !already_here.empty() && services.report_already_here)
+    services.report_already_here(already_here);
 }
 
 }  // namespace downloads

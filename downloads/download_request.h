@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "downloads/download_center.h"
 
@@ -20,6 +21,9 @@ struct DownloadRequestServices {
   std::function<std::string(const std::string& url)> fetch;
   // Called with the fetched address when nothing could be added.
   std::function<void(const std::string& url)> report_failure;
+  // Called with the names of the books the answer named that are already
+  // here (asked for again, nothing to download); may be empty.
+  std::function<void(const std::vector<std::string>& names)> report_already_here;
 };
 
 // Fetches `address` + "&uid=" + the user id (converted from the system code

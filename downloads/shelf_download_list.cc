@@ -20,26 +20,13 @@ ShelfDownloadList::~ShelfDownloadList() { Stop(); }
 
 void ShelfDownloadList::Stop() {
   stopped_.store(true);
-  std::list<Request> requests;
-  {
-    std::lock_guard<std::mutex> lock(requests_mu_);
-    requests.swap(requests_);
-  }
-  for (Request& request : requests) request.thread.join();
+  requests_.Stop();
   center_.Stop();
 }
 
 void ShelfDownloadList::RequestDownload(std::string address, std::string user_id) {
-  std::lock_guard<std::mutex> lock(requests_mu_);
   if (stopped_.load()) return;
-  requests_.remove_if([](Request& r) {
-    if (!r.done.load()) return false;
-    r.thread.join();
-    return true;
-  });
-  Request& request = requests_.emplace_back();
-  request.thread = std::thread([this, &request, address = std::move(address),
-                                user_id = std::move(user_id)] {
+  auto run = [this, address, user_id] {
     DownloadRequestServices services;
     services.fetch = [this](const std::string& url) {
       return common::HttpGetWithTimeout(url, common::kHttpServerTimeout,
@@ -48,9 +35,13 @@ void ShelfDownloadList::RequestDownload(std::string address, std::string user_id
     services.report_failure = [this](const std::string& url) {
       if (!stopped_.load() && options_.report_failure) options_.report_failure(url);
     };
+    services.report_already_here = [this](const std::vector<std::string>& names) {
+      if (!stopped_.load() && options_.report_already_here) options_.report_already_here(names);
+    };
     downloads::RequestDownload(address, user_id, &center_, services);
-    request.done.store(true);
-  });
+  };
+  if (!requests_.Post(std::move(run)) && !stopped_.load() && options_.report_failure)
+    options_.report_failure(address);
 }
 
 bool ShelfDownloadList::IsRunning() const { return options_.server_running(); }
@@ -71,6 +62,11 @@ bool ShelfDownloadList::FinishDownload(const std::string& book_id,
   };
   services.register_book = [this](const std::string& path) { return RegisterBookFile(path); };
   return downloads::FinishDownload(folders_.book_folder, book_id, services);
+}
+
+void ShelfDownloadList::DownloadRefused(const std::string& book_id, const std::string& name,
+                                        int status) {
+  if (options_.report_refused) options_.report_refused(name.empty() ? book_id : name, status);
 }
 
 }  // namespace downloads

@@ -3,7 +3,7 @@
 // (shelf/shelf_state.h makes it at the start and stops it at the end). It
 // serves the center as its host with the book files subsystem (finding,
 // registering and finishing books in the library) and runs download
-// requests on threads of its own.
+// requests on a few threads of its own.
 //
 // Thread-safe. Stop (from the thread that stops the server) waits for the
 // running requests, whose fetches end once the server no longer runs, then
@@ -12,17 +12,16 @@
 #define VELLUM_DOWNLOADS_SHELF_DOWNLOAD_LIST_H_
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bookfile/book_folders.h"
 #include "downloads/download_center.h"
 #include "downloads/download_host.h"
+#include "downloads/request_pool.h"
 
 namespace downloads {
 
@@ -38,6 +37,12 @@ class ShelfDownloadList final : private DownloadHost {
     // nothing; called on the request's thread with the fetched address.
     // May be empty.
     std::function<void(const std::string& address)> report_failure;
+    // Tells the user that the store refused a book's container for good
+    // (HTTP `status`); called on the center's worker thread. May be empty.
+    std::function<void(const std::string& name, int status)> report_refused;
+    // Tells the user that books asked for are already on the shelf; called
+    // on a request thread. May be empty.
+    std::function<void(const std::vector<std::string>& names)> report_already_here;
     DownloadTiming timing;
   };
 
@@ -49,9 +54,14 @@ class ShelfDownloadList final : private DownloadHost {
   void Stop();
   DownloadCenter& center() { return center_; }
 
+  // Requests run at once at most, and wait at most, beyond the running ones.
+  static constexpr size_t kRequestWorkers = 4;
+  static constexpr size_t kMaxWaitingRequests = 64;
+
   // Asks the store at `address` for the books to download for `user_id`
-  // (system code page) and queues them, on a thread of its own; returns at
-  // once. Ignored once stopped.
+  // (system code page) and queues them, on one of the request threads;
+  // returns at once. Ignored once stopped; a request past the waiting ones
+  // is reported as failed.
   void RequestDownload(std::string address, std::string user_id);
 
  private:
@@ -59,18 +69,13 @@ class ShelfDownloadList final : private DownloadHost {
   std::string LocateBookFile(const std::string& book_id) override;
   bool RegisterBookFile(const std::string& path) override;
   bool FinishDownload(const std::string& book_id, const std::vector<std::string>& users) override;
-
-  struct Request {
-    std::thread thread;
-    std::atomic<bool> done{false};
-  };
+  void DownloadRefused(const std::string& book_id, const std::string& name, int status) override;
 
   const bookfile::BookFolders folders_;
   const Options options_;
   std::atomic<bool> stopped_{false};
-  std::mutex requests_mu_;
-  std::list<Request> requests_;  // guarded by requests_mu_
-  DownloadCenter center_;        // last: it calls the host from its worker
+  RequestPool requests_{kRequestWorkers, kMaxWaitingRequests};
+  DownloadCenter center_;  // last: it calls the host from its worker
 };
 
 }  // namespace downloads

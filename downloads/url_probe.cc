@@ -8,6 +8,10 @@
 
 namespace downloads {
 
+bool IsDefiniteRefusal(int status) {
+  return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
 ProbeResult ProbeUrl(const std::string& address, std::chrono::milliseconds timeout,
                      const std::function<bool()>& should_stop) {
   ContainerRequest request;
@@ -20,6 +24,7 @@ ProbeResult ProbeUrl(const std::string& address, std::chrono::milliseconds timeo
 
   ProbeResult result;
   const AnswerHead& head = answer.head;
+  if (head.complete && answer.outcome != RequestOutcome::kStopped) result.status = head.status;
   bool usable = head.complete && head.status == 200 && head.content_length > 0 &&
                 head.content_length <= std::numeric_limits<int32_t>::max();
   if (!usable || answer.outcome == RequestOutcome::kStopped) return result;

@@ -17,9 +17,15 @@ struct ProbeResult {
   // 0 when the address gave no usable answer: unreachable, not 200 (an error
   // page is no container), no length, or a length of 2 GiB or more.
   int32_t length = 0;
+  // The answer's HTTP status; 0 when none came.
+  int status = 0;
   bool ranges_supported = false;
   CopyIdentity copy;
 };
+
+// True for an answer that asking again will not change: a client error
+// other than a time-out or a rate limit (404 above all).
+bool IsDefiniteRefusal(int status);
 
 ProbeResult ProbeUrl(const std::string& address, std::chrono::milliseconds timeout,
                      const std::function<bool()>& should_stop);

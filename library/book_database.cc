@@ -74,6 +74,10 @@ int BookDatabase::AddEntry(const std::string& book_id, const std::string& catalo
   }
   if (db().execScalar(sql.format("select count(*) from vellums where uid='%q' and id='%q';",
                                  user(), book_id)) == 0) {
+    // Only a book the library knows gets an entry, and only in a catalogue
+    // that is there.
+    if (!IsBook(book_id)) return 0;
+    if (catalogue != "velCustom" && !EntryExists(catalogue)) return -5;
     db().execDML(sql.format("insert into vellums(uid, id, type, parentid) values('%q', '%q', 1, '%q');",
                             user(), book_id, catalogue));
     return 1;
@@ -94,6 +98,9 @@ int BookDatabase::Register(const std::string& header_xml, const std::string& cat
   const std::string catalogue =
       catalogue_id.empty() ? doc.Attribute("DefaultCategoryID") : catalogue_id;
   if (catalogue.empty()) return -5;
+  // A book is filed under a store category, never under a book (itself
+  // included) or in place of a reserved catalogue.
+  if (IsReservedId(catalogue) || catalogue == book_id || IsBook(catalogue)) return -2;
 
   const std::string now = NowText();
   if (!EntryExists(catalogue)) {
@@ -150,12 +157,18 @@ void BookDatabase::DeleteCompletely(const std::string& book_id) {
 }
 
 int BookDatabase::DeleteBook(const std::string& book_id, const std::string& catalogue_id) {
+  common::SqlBuffer sql;
   if (catalogue_id == "velRecycle") {
+    // Deleting for good is only for a book the user sees in the recycle bin:
+    // a request naming any other book must not take it from every user.
+    if (db().execScalar(sql.format("select count(*) from vellums where id='%q' and type<>0 and "
+                                   "isdeleted=1 and (uid='%q' or uid='');",
+                                   book_id, user())) == 0)
+      return 0;
     DeleteCompletely(book_id);
     return 1;
   }
   if (catalogue_id == "velCustom") return DeleteEntry(book_id);
-  common::SqlBuffer sql;
   if (catalogue_id != "velSystem") {
     common::SqlTable table = db().getTable(
         sql.format("select readonly from vellums where type=0 and id='%q';", catalogue_id));

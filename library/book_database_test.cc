@@ -118,6 +118,40 @@ TEST_F(BookDatabaseTest, DeletingDependsOnTheCatalogue) {
   }
 }
 
+TEST_F(BookDatabaseTest, OnlyABookInTheRecycleBinIsDeletedForGood) {
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), 1);
+  ASSERT_EQ(RegisterBook("", BookHeader("B2", "cat1", {{"cn", "T"}}), "", ""), 1);
+  // BOB's own entry of B2 is in BOB's bin, not ANN's.
+  Exec("insert into vellums(uid, id, type, parentid, isdeleted) values('BOB', 'B2', 1, "
+       "'velCustom', 1);");
+  const int before = AllRows();
+  for (const char* id : {"B1", "B2", "nothing"}) {
+    EXPECT_EQ(DeleteBook("ann", id, "velRecycle"), 0) << id;
+  }
+  EXPECT_EQ(AllRows(), before);
+
+  ASSERT_EQ(DeleteBook("ann", "B1", "cat1"), 1);  // into the bin
+  EXPECT_EQ(DeleteBook("ann", "B1", "velRecycle"), 1);
+  EXPECT_EQ(Count("select count(*) from vellum where id='B1';"), 0);
+  EXPECT_EQ(DeleteBook("bob", "B2", "velRecycle"), 1);
+  EXPECT_EQ(Count("select count(*) from vellum;"), 0);
+}
+
+TEST_F(BookDatabaseTest, ABookIsNeverFiledUnderABookOrAReservedId) {
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), 1);
+  const int before = AllRows();
+  const struct {
+    const char* id;
+    const char* category;
+  } cases[] = {{"B2", "B1"}, {"B3", "B3"}, {"B4", "velRecycle"}, {"B5", "velCustom"},
+               {"B6", "velSystem"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RegisterBook("", BookHeader(c.id, c.category, {{"cn", "T"}}), "", ""), -2)
+        << c.category;
+  }
+  EXPECT_EQ(AllRows(), before);
+}
+
 TEST_F(BookDatabaseTest, MarkingReadKeepsOneRecordAndMovesItsTime) {
   ASSERT_EQ(MarkBookRead("ann", "B1"), 1);
   Exec("update veluser set lastreadtime='2000-01-01 00:00:00', isread=0;");
@@ -138,6 +172,11 @@ TEST_F(BookDatabaseTest, AddsBooksOnlyToWritableCatalogues) {
   EXPECT_EQ(AddBookToCatalogue("ann", "B1", "gone"), -5);
   EXPECT_EQ(Rows("select uid, parentid from vellums where id='B1' order by uid;"),
             (std::vector<std::string>{"|cat1", "ANN|velCustom"}));
+  // Only books the library has get an entry, and only in a catalogue that is there.
+  EXPECT_EQ(AddBookToCatalogue("bob", "B1", "gone"), -5);
+  EXPECT_EQ(AddBookToCatalogue("bob", std::string(100000, 'x'), "velCustom"), 0);
+  EXPECT_EQ(AddBookToCatalogue("bob", "cat1", "velCustom"), 0);  // a catalogue is no book
+  EXPECT_EQ(Count("select count(*) from vellums where uid='BOB';"), 0);
 }
 
 TEST_F(BookDatabaseTest, ConcurrentWritersLoseNothing) {

@@ -153,6 +153,7 @@ int CatalogueDatabase::NameCount(const std::string& parent_id, const std::string
 int CatalogueDatabase::Add(std::string* id, const std::string& parent_id, const std::string& name,
                            const std::string& readonly, const std::string& create_time) {
   if (id->empty()) *id = NewId();
+  if (IsReservedId(*id)) return -2;
   if (parent_id != "velCustom" && readonly == "False") {
     if (parent_id == "velRecycle" || parent_id == "velRecent" || parent_id == "velUnread")
       return -2;
@@ -162,7 +163,7 @@ int CatalogueDatabase::Add(std::string* id, const std::string& parent_id, const 
   const std::string when = create_time.empty() ? NowText() : create_time;
   common::SqlBuffer sql;
   common::SqlQuery existing = db().execQuery(sql.format(
-      "select name, parentid from vellums where uid='%q' and id = '%q';", user(), *id));
+      "select name, parentid, type from vellums where uid='%q' and id = '%q';", user(), *id));
   if (existing.eof()) {
     if (readonly == "False" && (name.empty() || NameCount(parent_id, name) > 0)) return -2;
     db().execDML(sql.format(
@@ -171,7 +172,9 @@ int CatalogueDatabase::Add(std::string* id, const std::string& parent_id, const 
         user(), *id, name, parent_id, readonly, when));
     return 1;
   }
-  const bool unnamed = std::string_view(existing.getStringField(0)).empty();
+  // Only a catalogue row without a name is completed; a book's row never is.
+  const bool unnamed = std::string_view(existing.getStringField(0)).empty() &&
+                       existing.getIntField(2) == 0;
   existing.finalize();
   if (!unnamed) return -2;
   db().execDML(sql.format(
@@ -188,6 +191,7 @@ int CatalogueDatabase::Rename(const std::string& id, const std::string& name) {
   if (row.eof()) return 0;
   const std::string parent_id = row.getStringField(0);
   row.finalize();
+  if (IsReadOnlyCatalogue(id)) return -2;
   if (NameCount(parent_id, name) > 0) return -3;
   db().execDML(sql.format("update vellums set name='%q' where uid='%q' and id='%q'; ", name,
                           user(), id));
@@ -196,7 +200,9 @@ int CatalogueDatabase::Rename(const std::string& id, const std::string& name) {
 
 int CatalogueDatabase::Modify(const std::string& id, const std::string& name,
                               const std::string& parent_id, const std::string& create_time) {
+  if (IsReadOnlyEntry(id)) return -2;
   if (!parent_id.empty()) {
+    if (IsReadOnlyCatalogue(parent_id)) return -2;
     if (!EntryExists(parent_id)) return -5;
     if (IsSelfOrAncestor(id, parent_id)) return -2;
   }
@@ -207,7 +213,23 @@ int CatalogueDatabase::Modify(const std::string& id, const std::string& name,
   return 1;
 }
 
+int CatalogueDatabase::AddEntry(const std::string& id, const std::string& catalogue) {
+  if (IsReadOnlyEntry(id) || IsReadOnlyCatalogue(catalogue)) return -2;
+  return LibraryDatabase::AddEntry(id, catalogue);
+}
+
+bool CatalogueDatabase::IsReadOnlyEntry(const std::string& id) {
+  common::SqlBuffer sql;
+  return db().execScalar(sql.format(
+             "select count(*) from vellums as entry left join vellums as parent on parent.id = "
+             "entry.parentid and parent.type=0 and parent.readonly='True' where entry.uid='%q' "
+             "and entry.id='%q' and ((entry.type=0 and entry.readonly='True') or parent.id is "
+             "not null or entry.parentid='velSystem');",
+             user(), id)) > 0;
+}
+
 int CatalogueDatabase::DeleteEntry(const std::string& id) {
+  if (IsReadOnlyEntry(id)) return -2;
   common::SqlStatement children =
       db().compileStatement("select id, type from vellums where uid=? and parentId=?;");
   children.bind(1, user());

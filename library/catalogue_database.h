@@ -29,6 +29,9 @@ class CatalogueDatabase : public LibraryDatabase {
   // Deletes the catalogue, its sub-catalogues and the user's book entries in
   // them, depth first.
   int DeleteEntry(const std::string& id) override;
+  // Moves the user's entry; -2 when it is or lies in a read-only catalogue,
+  // or when the target is one.
+  int AddEntry(const std::string& id, const std::string& catalogue) override;
 
   // Writes the catalogue document into `xml`.
   void List(const std::string& parent_id, bool recursive, std::string* xml);
@@ -53,6 +56,9 @@ class CatalogueDatabase : public LibraryDatabase {
   // "velCustom", -2 when it ends anywhere else.
   int CheckUserCataloguePlace(const std::string& parent_id);
   int NameCount(const std::string& parent_id, const std::string& name);
+  // True when the user's entry is a read-only catalogue or lies directly in one:
+  // the store's tree, which no request may change, whoever it names as user.
+  bool IsReadOnlyEntry(const std::string& id);
 };
 
 }  // namespace library

@@ -80,6 +80,38 @@ TEST_F(CatalogueTest, StoreCategoriesCompleteAnUnnamedRow) {
   EXPECT_EQ(AddCatalogue("", &id, "velSystem", "Again", "True", ""), -2);
 }
 
+TEST_F(CatalogueTest, StoreCataloguesAreReadOnlyWhoeverAsks) {
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"), 1);
+  std::string sub = "sub";
+  ASSERT_EQ(AddCatalogue("", &sub, "store", "Sub", "True", ""), 1);
+  const std::string mine = AddUserCatalogue("velCustom", "Mine");
+  const std::string rows = "select uid, id, parentid, name from vellums order by uid, id;";
+  const std::vector<std::string> before = Rows(rows);
+  // With the shared user (no uid) the store's rows are the user's own rows.
+  EXPECT_EQ(RenameCatalogue("", "store", "X"), -2);
+  EXPECT_EQ(ModifyCatalogue("", "sub", "X", "store", ""), -2);
+  EXPECT_EQ(MoveEntry("", "sub", "velCustom"), -2);
+  EXPECT_EQ(MoveEntry("", "store", "velCustom"), -2);
+  EXPECT_EQ(MoveEntry("", "B1", "velCustom"), -2);
+  EXPECT_EQ(DeleteCatalogue("", "store"), -2);
+  EXPECT_EQ(DeleteCatalogue("", "sub"), -2);
+  // Nothing of the user's goes into the store's tree either.
+  EXPECT_EQ(MoveEntry("ann", mine, "store"), -2);
+  EXPECT_EQ(ModifyCatalogue("ann", mine, "Mine", "store", ""), -2);
+  EXPECT_EQ(Rows(rows), before);
+}
+
+TEST_F(CatalogueTest, ACatalogueNeverTakesABooksRowOrAReservedId) {
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"), 1);
+  const std::vector<std::string> before = Rows("select * from vellums order by id;");
+  for (const char* taken : {"B1", "velSystem", "velCustom", "velUnread", "velRecent",
+                            "velRecycle"}) {
+    std::string id = taken;
+    EXPECT_EQ(AddCatalogue("", &id, "velSystem", "X", "True", ""), -2) << taken;
+  }
+  EXPECT_EQ(Rows("select * from vellums order by id;"), before);
+}
+
 TEST_F(CatalogueTest, RenamesMovesAndModifies) {
   const std::string a = AddUserCatalogue("velCustom", "A");
   const std::string b = AddUserCatalogue("velCustom", "B");

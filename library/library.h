@@ -49,13 +49,13 @@ inline constexpr char kRecycleBin[] = "velRecycle";
 // user does not have it, its book row and its bibliographic records. A book
 // the user already has is re-activated for every user instead. 1; 0 when the
 // header has no archive element or the archive has no id; -5 when no
-// catalogue is known; -1.
+// catalogue is known; -2 when the catalogue is a reserved id or a book; -1.
 int RegisterBook(const std::string& user, const std::string& header_xml,
                  const std::string& catalogue_id, const std::string& catalogue_name);
 
 // Puts a book into a catalogue (a new entry, or a move of the user's entry).
-// 1; 0 when the catalogue is read-only; -5 when an existing entry's target is
-// missing; -1.
+// 1; 0 when the catalogue is read-only or the library has no such book; -5
+// when the target is missing; -1.
 int AddBookToCatalogue(const std::string& user, const std::string& book_id,
                        const std::string& catalogue_id);
 
@@ -63,9 +63,10 @@ int AddBookToCatalogue(const std::string& user, const std::string& book_id,
 int MarkBookRead(const std::string& user, const std::string& book_id);
 
 // Removes a book from the catalogue it is shown in: from "velRecycle" for
-// good (every user, every table); from a user catalogue or "velCustom" the
-// user's entry only; from "velSystem" or a read-only catalogue the shared
-// entry goes to the recycle bin. 1, -1 (also for an unknown catalogue).
+// good (every user, every table), but only a book that is in the recycle bin
+// (0 otherwise); from a user catalogue or "velCustom" the user's entry only;
+// from "velSystem" or a read-only catalogue the shared entry goes to the
+// recycle bin. 1, 0, -1 (also for an unknown catalogue).
 int DeleteBook(const std::string& user, const std::string& book_id,
                const std::string& catalogue_id);
 
@@ -93,12 +94,16 @@ std::string CatalogueName(const std::string& user, const std::string& catalogue_
 // Creates a catalogue. An empty `*id` gets a new UUID, handed back in `*id`.
 // A user catalogue (readonly "False") must end up under "velCustom" and needs
 // a name no sibling uses. `create_time` empty means now. 1; -2 not allowed
-// (bad place, clashing or empty name, id taken); -5 parent missing; -1.
+// (bad place, clashing or empty name, id taken by a named catalogue or a
+// book, a reserved id); -5 parent missing; -1.
 int AddCatalogue(const std::string& user, std::string* id, const std::string& parent_id,
                  const std::string& name, const std::string& readonly,
                  const std::string& create_time);
 
-// 1; 0 when the user has no such catalogue; -3 when a sibling has the name; -1.
+// Read-only catalogues (the store's) are never renamed, modified, moved or
+// deleted, whoever asks, and nothing is moved into them: -2.
+
+// 1; 0 when the user has no such catalogue; -3 when a sibling has the name; -2; -1.
 int RenameCatalogue(const std::string& user, const std::string& id, const std::string& name);
 
 // Renames and re-parents. 1; -2 when the new parent is the catalogue itself

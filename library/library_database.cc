@@ -58,6 +58,24 @@ bool LibraryDatabase::EntryExists(const std::string& id) {
                                     user_, id)) > 0;
 }
 
+bool LibraryDatabase::IsReservedId(std::string_view id) {
+  return id == "velSystem" || id == "velCustom" || id == "velUnread" || id == "velRecent" ||
+         id == "velRecycle";
+}
+
+bool LibraryDatabase::IsReadOnlyCatalogue(const std::string& id) {
+  common::SqlBuffer sql;
+  return db_->execScalar(sql.format(
+             "select count(*) from vellums where id='%q' and type=0 and readonly='True';", id)) >
+         0;
+}
+
+bool LibraryDatabase::IsBook(const std::string& id) {
+  common::SqlBuffer sql;
+  return db_->execScalar(
+             sql.format("select count(*) from vellums where id='%q' and type<>0;", id)) > 0;
+}
+
 bool LibraryDatabase::IsSelfOrAncestor(const std::string& ancestor, const std::string& id) {
   common::SqlStatement parent_of =
       db_->compileStatement("select parentid from vellums where uid=? and id=?;");

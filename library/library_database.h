@@ -41,6 +41,12 @@ class LibraryDatabase {
 
   // True when the user has a row with this id.
   bool EntryExists(const std::string& id);
+  // True when `id` is one of the reserved catalogue ids, which are never rows.
+  static bool IsReservedId(std::string_view id);
+  // True when `id` is a read-only catalogue (the store's), whoever owns it.
+  bool IsReadOnlyCatalogue(const std::string& id);
+  // True when some row with this id is a book.
+  bool IsBook(const std::string& id);
 
   const std::string& user() const { return user_; }
   common::SqlDatabase& db() { return *db_; }

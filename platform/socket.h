@@ -71,6 +71,9 @@ class Socket {
   IoResult Send(const char* data, size_t size);
   // Ends the sending direction; the peer reads end-of-stream.
   void ShutdownSend();
+  // Ends both directions: a thread waiting on the socket wakes and reads
+  // end-of-stream. Safe while another thread waits on it.
+  void ShutdownBoth();
 
   // Option setters; each returns 0 or the error.
   int SetNoDelay();

@@ -50,5 +50,26 @@ TEST(DownloadFailureNoticesTest, RequestThreadsReachTheWindowThroughMessage2024)
             std::string::npos);
 }
 
+TEST(DownloadFailureNoticesTest, RefusedAndAlreadyHereBooksAreToldWithTheirReason) {
+  platform::testing::ScopedHome home;
+  auto queue = platform::MessageQueue::Create();
+  ASSERT_TRUE(queue);
+  platform::MessageLoop loop(queue.get());
+  platform::testing::ScriptedPrompter prompter;
+  DownloadFailureNotices notices(loop.thread_id(), &prompter);
+  notices.ReportRefused("Tea Road", 404);
+  notices.ReportRefused("%s %d", 403);  // a name is text, never a format
+  notices.ReportAlreadyHere({"Old Tale"});
+  notices.ShowPending();
+  std::vector<std::string> texts;
+  for (const platform::Prompt& shown : prompter.shown()) texts.push_back(shown.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "The book \"Tea Road\" could not be downloaded: the store does not have "
+                       "it (HTTP 404).",
+                       "The book \"%s %d\" could not be downloaded: the store refused it (HTTP "
+                       "403).",
+                       "The book \"Old Tale\" is already on your shelf; nothing was downloaded."}));
+}
+
 }  // namespace
 }  // namespace shelf

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "downloads/shelf_download_list.h"
 #include "library/library.h"
 #include "platform/file_system.h"
+#include "platform/file_version.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
 #include "platform/process.h"
@@ -29,6 +31,7 @@
 #include "shelf/download_failure_notices.h"
 #include "shelf/legacy_book_scan.h"
 #include "shelf/page_sign_in.h"
+#include "shelf/program_options.h"
 #include "shelf/shelf_app.h"
 #include "shelf/shelf_command_handler.h"
 #include "shelf/shelf_window.h"
@@ -115,6 +118,13 @@ std::unique_ptr<shelf::WindowSurface> ChooseSurface() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Options are answered before anything is created or handed over.
+  const std::optional<platform::FileVersion> version = platform::ModuleVersion();
+  if (std::optional<int> code = shelf::AnswerProgramOptions(
+          std::vector<std::string>(argv + 1, argv + argc), version ? version->Text() : "unknown",
+          std::cout, std::cerr))
+    return *code;
+
   std::string error;
   auto queue = platform::MessageQueue::Create(&error);
   if (!queue) {
@@ -137,6 +147,13 @@ int main(int argc, char** argv) {
   download_options.report_failure = [&download_failures](const std::string& address) {
     if (download_failures) download_failures->Report(address);
   };
+  download_options.report_refused = [&download_failures](const std::string& name, int status) {
+    download_failures.ReportRefused(name, status);
+  };
+  download_options.report_already_here =
+      [&download_failures](const std::vector<std::string>& names) {
+        download_failures.ReportAlreadyHere(names);
+      };
   shelf::ShelfState state({shelf::ShelfResources(), download_options});
   // The page channel first, then the sign-in page's commands, then the
   // shelf's table.

@@ -2,6 +2,8 @@
 #include "shelf/shelf_app.h"
 
 #include <cstdio>
+#include <iostream>
+#include <utility>
 
 #include "cmdserver/first_port.h"
 #include "common/app_paths.h"
@@ -13,6 +15,7 @@
 #include "platform/file_version.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "shelf/hand_over_reply.h"
 #include "shelf/shelf_strings.h"
 #include "shelf/store_address.h"
 #include "shelf/updater_swap.h"
@@ -55,7 +58,9 @@ ShelfApp::~ShelfApp() {
 }
 
 void ShelfApp::Dispatch(const platform::ThreadMessage& message) {
+  if (reply_reader_ && reply_reader_->Received(message)) return;
   if (guard_ && message.message == guard_->wake_message()) {
+    reply_to_ = static_cast<uint32_t>(message.wparam);
     SecondInstanceCommand();
     return;
   }
@@ -70,9 +75,16 @@ int ShelfApp::InitInstance() {
     return 1;
   }
   if (!guard_->first_instance()) {
-    if (guard_->handed_over()) return 0;
-    fprintf(stderr, "VelShelf: the running shelf could not be reached\n");
-    return 1;
+    if (!guard_->handed_over()) {
+      fprintf(stderr, "VelShelf: the running shelf could not be reached\n");
+      return 1;
+    }
+    std::cerr << "VelShelf: handed over to the running shelf." << std::endl;
+    HandOverReplyReader reader(deps_.loop, guard_->block().thread_id(), std::cerr);
+    reply_reader_ = &reader;
+    reader.Run();
+    reply_reader_ = nullptr;
+    return 0;
   }
 
   ScanLegacyLibrary();
@@ -88,7 +100,11 @@ int ShelfApp::InitInstance() {
   if (line.IsExit()) return 0;
 
   if (!server_ && !StartCommandServer()) return 1;
-  if (!SignInForStart(line)) return 0;
+  if (!SignInForStart(line)) {
+    // A closed or cancelled sign-in ends the shelf: say so where it was started.
+    fprintf(stderr, "VelShelf: nobody signed in, so the shelf ends.\n");
+    return 0;
+  }
   ImportCommandLineFiles(line);
   if (deps_.loop->quit_received()) return 0;
   deps_.window->Run(*this);
@@ -272,8 +288,13 @@ void ShelfApp::RunImportDialog(std::vector<std::string> paths) {
 
 void ShelfApp::SecondInstanceCommand() {
   ShelfCommandLine line(DropProgramPath(TrimWhiteSpace(guard_->block().command_line())));
+  // The later start's terminal hears what came of its command line.
+  HandOverReply reply(std::exchange(reply_to_, 0));
   // Closing needs nobody signed in; everything else waits for a user.
-  if (sign_in_state_ <= 0 && !line.IsExit()) return;
+  if (sign_in_state_ <= 0 && !line.IsExit()) {
+    reply.Line("VelShelf: nobody is signed in to the running shelf yet, so it did nothing.");
+    return;
+  }
 
   std::vector<std::string> pieces = SplitPaths(line.text());
   if (pieces.size() > 1) {
@@ -282,19 +303,32 @@ void ShelfApp::SecondInstanceCommand() {
       if (!path.empty()) import_queue_.push_back(std::move(path));
     }
   }
+  std::vector<std::string> imports;
   if (line.empty()) {
     deps_.window->BringToFront();
+    reply.Line("VelShelf: the running shelf was brought to the front.");
   } else if (line.IsExit()) {
     deps_.window->RequestClose();
+    reply.Line("VelShelf: the running shelf is closing.");
   } else if (line.BeginsWithStoreAddress()) {
     HandleStoreAddress(line.lowered());
+    reply.Line("VelShelf: the running shelf asked the store; the download list shows the books.");
   } else if (import_queue_.empty()) {
-    if (common::GetPathKind(line.text()) == platform::PathKind::kFolder)
-      RunImportDialog({line.text()});
+    if (common::GetPathKind(line.text()) == platform::PathKind::kFolder) {
+      imports = {line.text()};
+    } else {
+      reply.Line("VelShelf: a later start imports a folder or several paths; nothing was "
+                 "imported.");
+    }
   } else {
-    RunImportDialog(std::move(import_queue_));
+    imports = std::move(import_queue_);
   }
   import_queue_.clear();
+  if (imports.empty()) return;
+  if (deps_.import_dialog) deps_.import_dialog->set_report(reply.stream());
+  RunImportDialog(std::move(imports));
+  if (deps_.import_dialog) deps_.import_dialog->set_report(nullptr);
+  reply.Line("VelShelf: the running shelf has finished the import.");
 }
 
 void ShelfApp::StartTokenRefresh() {

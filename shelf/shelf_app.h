@@ -29,6 +29,8 @@
 
 namespace shelf {
 
+class HandOverReplyReader;
+
 // Messages other programs post to the shelf's main thread.
 inline constexpr uint32_t kUpdateStagedMessage = 4025;
 inline constexpr uint32_t kChangeUserMessage = 2028;  // from the reader
@@ -143,6 +145,10 @@ class ShelfApp : public ShelfWindowHost {
   ShelfDependencies deps_;
 
   std::unique_ptr<SingleInstanceGuard> guard_;
+  // A later start: reads the running shelf's report while it waits.
+  HandOverReplyReader* reply_reader_ = nullptr;
+  // The later start whose command line is being handled; 0 for none.
+  uint32_t reply_to_ = 0;
   std::string registration_error_;
   std::unique_ptr<cmdserver::LocalCommandServer> server_;
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,9 @@ class BookImportDialog {
   virtual ~BookImportDialog() = default;
   // Imports `paths` (files and folders) for `uid`, modally.
   virtual void Run(std::string_view uid, const std::vector<std::string>& paths) = 0;
+  // While set, the progress and the failures of each import are also written
+  // to `report` (a later start's terminal); null ends it.
+  virtual void set_report(std::ostream* report) { (void)report; }
 };
 
 class LegacyLibraryScan {

@@ -103,17 +103,34 @@ TEST_F(ShelfStartupProcessTest, ImportsTheFoldersOfTheFirstAndOfLaterStarts) {
   const std::string later_folder = home_.path() + "later";
   bookfile::testing::WriteSampleBook(later_folder + "/three.vellum",
                                      bookfile::testing::SampleBook("b-three"));
+  WriteTestFile(later_folder + "/bad.vellum", "not a container either");
   auto later = StartShelf({later_folder});
   ASSERT_TRUE(later->Wait(kEndMs));
-  EXPECT_TRUE(WaitFor([] { return LibraryBooks().size() == 3; }));
+  // The later start waited for the import and shows where it was typed what
+  // came of it.
   EXPECT_EQ(LibraryBooks(), (std::vector<std::string>{"b-one", "b-three", "b-two"}));
+  const std::string told = later->ReadRest(ProcessStream::kErrors, 1000);
+  EXPECT_NE(told.find("VelShelf: handed over to the running shelf.\n"), std::string::npos) << told;
+  EXPECT_NE(told.find("following file(s) can't import into Shelf: \n" + later_folder +
+                      "/bad.vellum\n"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find("VelShelf: the running shelf has finished the import.\n"),
+            std::string::npos)
+      << told;
+
+  // A single file is not imported by a later start, and it says so.
+  auto single = StartShelf({later_folder + "/three.vellum"});
+  ASSERT_TRUE(single->Wait(kEndMs));
+  EXPECT_NE(single->ReadRest(ProcessStream::kErrors, 1000).find("nothing was imported"),
+            std::string::npos);
 
   std::string errors = EndShelf(*shelf);
   EXPECT_NE(errors.find("following file(s) can't import into Shelf: \n" + first +
                         "/broken.vellum\n"),
             std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("] 1/1 "), std::string::npos) << "progress drawn: " << errors;
+  EXPECT_NE(errors.find("] 2/2 "), std::string::npos) << "progress drawn: " << errors;
 }
 
 TEST_F(ShelfStartupProcessTest, AnEarlierProgramsBooksAreFoundOnTheFirstRun) {

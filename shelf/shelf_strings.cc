@@ -35,6 +35,15 @@ constexpr Entry kTable[] = {
      "\r\nplease don't uninstall the old version.",
      "特别提示：\r\n\r\n  软件检测到您安装过旧版本的Vellum软件，\r\n在本软件的分类选项卡中您可以找到并正常阅读"
      "\r\n已经下载的书籍，如果您想一直阅读旧版本书籍\r\n请不要删除旧版Vellum软件的安装目录，祝您\r\n阅读愉快！"},
+    {kDownloadNotFound,
+     "The book \"%s\" could not be downloaded: the store does not have it (HTTP %d).",
+     "无法下载《%s》：书店没有这本书（HTTP %d）。"},
+    {kDownloadRefused,
+     "The book \"%s\" could not be downloaded: the store refused it (HTTP %d).",
+     "无法下载《%s》：书店拒绝了请求（HTTP %d）。"},
+    {kAlreadyOnShelf,
+     "The book \"%s\" is already on your shelf; nothing was downloaded.",
+     "《%s》已在书架上，无需下载。"},
     {kServerUnreachable,
      "Because of blocking by Firewall, Failed to link to Vellum Data server. \r\n"
      "Please to close Firewall software and Retry.",

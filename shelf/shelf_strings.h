@@ -22,6 +22,10 @@ enum ShelfStringId {
   // Texts of this build: a program the shelf starts is not installed ("%s":
   // its file).
   kProgramMissing = 62101,
+  // Texts of this program's own ("%s": a book's name, "%d": an HTTP status).
+  kDownloadNotFound = 63001,  // the store does not have a book's container
+  kDownloadRefused = 63002,   // the store refused it for another reason
+  kAlreadyOnShelf = 63003,    // a book asked for again is already here
 };
 
 // `format` (a text of the table) with its "%d" and "%s" filled in order; a

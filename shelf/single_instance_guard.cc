@@ -22,7 +22,9 @@ std::unique_ptr<SingleInstanceGuard> SingleInstanceGuard::Register(
   } else {
     uint32_t owner = common::WaitForOwnerThread(b);
     b.set_command_line(command_line);
-    guard->handed_over_ = platform::PostToThread(owner, {message, 0, 0});
+    // The wake carries this start's thread, where the running shelf reports
+    // what came of the command line (hand_over_reply.h).
+    guard->handed_over_ = platform::PostToThread(owner, {message, main_thread_id, 0});
   }
   return guard;
 }

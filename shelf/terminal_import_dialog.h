@@ -26,8 +26,10 @@ class TerminalImportDialog : public BookImportDialog {
   // Returns once the import has finished, at once when `uid` is empty or the
   // paths hold no container.
   void Run(std::string_view uid, const std::vector<std::string>& paths) override;
+  void set_report(std::ostream* report) override { report_ = report; }
 
  private:
+  std::ostream* report_ = nullptr;
   platform::MessageLoop* const loop_;
   std::ostream& out_;
 };

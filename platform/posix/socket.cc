@@ -151,6 +151,10 @@ void Socket::ShutdownSend() {
   if (valid()) shutdown(static_cast<int>(handle_), SHUT_WR);
 }
 
+void Socket::ShutdownBoth() {
+  if (valid()) shutdown(static_cast<int>(handle_), SHUT_RDWR);
+}
+
 int Socket::SetNoDelay() { return SetIntOption(handle_, IPPROTO_TCP, TCP_NODELAY, 1); }
 
 int Socket::SetSendBufferSize(int bytes) {

@@ -126,6 +126,8 @@ const calls = {
     $("EndedText").textContent = text(c.result > 0 ? "signedIn" : "closed");
     $("EndedText").dataset.result = String(c.result);
     showOnly("Ended");
+    $("OtherFrame").removeAttribute("src");
+    resize(302, 336);
     window.close();
   },
 };
@@ -138,6 +140,7 @@ async function poll() {
         ended = true;
         $("EndedText").textContent = text("stale");
         showOnly("Ended");
+        resize(302, 336);
         return;
       }
       for (const call of reply.calls) if (calls[call.call]) calls[call.call](call);

@@ -7,11 +7,17 @@ import { createInterface } from "node:readline";
 export const children = [];
 
 // Starts a program and resolves with it once a line matching `pattern` came.
-// `child.next(re)` waits for the next line matching `re`.
+// `child.next(re)` waits for the next line matching `re`; standard error is
+// passed on and kept in `child.errors` for the checks.
 export function start(program, args, env, pattern) {
   const child = spawn(program, args,
-    { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
+    { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "pipe"] });
   children.push(child);
+  child.errors = "";
+  child.stderr.on("data", (chunk) => {
+    child.errors += chunk;
+    process.stderr.write(chunk);
+  });
   const lines = createInterface({ input: child.stdout });
   const waiters = [];
   const seen = [];

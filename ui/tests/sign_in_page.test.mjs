@@ -4,6 +4,10 @@
 // then VelShelf itself) and the test store. Each case signs in (or not)
 // through the page and checks the result and the member file written.
 //
+// What a person would see is checked, not only the DOM: panels that should
+// be hidden must not be visible, the end text must be on screen, and each
+// state is saved as a screenshot in the build folder (sign-in-page-*.png).
+//
 // Run by ctest with VELLUM_BUILD_DIR set; needs `npm ci` (scripts/setup).
 import { cpSync, mkdtempSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -22,6 +26,25 @@ try {
 } catch (e) {
   console.error("playwright-core is missing: run scripts/setup (npm ci)");
   process.exit(1);
+}
+
+// Asserts that `selector` is visible and lies wholly inside the viewport.
+async function assertOnScreen(page, selector) {
+  assert.ok(await page.isVisible(selector), `${selector} is not visible`);
+  const box = await page.locator(selector).boundingBox();
+  const view = page.viewportSize();
+  assert.ok(box && box.y >= 0 && box.x >= 0 && box.y + box.height <= view.height &&
+            box.x + box.width <= view.width, `${selector} is off screen: ${JSON.stringify(box)}`);
+}
+
+async function assertHidden(page, ...selectors) {
+  for (const selector of selectors) {
+    assert.equal(await page.isVisible(selector), false, `${selector} is visible`);
+  }
+}
+
+async function screenshot(page, name) {
+  await page.screenshot({ path: join(build, `sign-in-page-${name}.png`) });
 }
 
 function parseResult(line) {
@@ -77,6 +100,10 @@ async function main() {
     {
       const { page, host } = await openPage();
       await page.waitForFunction(() => document.title === "Vellum Member Login");
+      // Only the form shows: no waiting panel under it.
+      await assertOnScreen(page, "#Form");
+      await assertHidden(page, "#Other", "#Waiting", "#Ended", "#Message", "#Busy");
+      await screenshot(page, "form");
       assert.equal(await page.textContent("label:has(#AsUserName) span"), "User ID:");
       assert.ok(await page.isDisabled("#AsEmail"));
       await page.fill("#UserName", "reader");
@@ -89,6 +116,11 @@ async function main() {
       await page.fill("#strPassword", "vellum");
       await page.click("#SignIn");
       await page.waitForSelector("#EndedText[data-result='1']");
+      // The end is what the window shows, on screen, and nothing else.
+      await assertOnScreen(page, "#EndedText");
+      assert.equal(await page.textContent("#EndedText"), "Signed in. You can close this window.");
+      await assertHidden(page, "#Form", "#Other", "#Waiting", "#Message");
+      await screenshot(page, "signed-in");
       const r = await outcome(host, page);
       assert.deepEqual([r.result, r.uid, r.token, r.verifier, r.mode],
         ["1", "reader", "yes", "yes", "600"]);
@@ -123,6 +155,11 @@ async function main() {
       await page.dispatchEvent("#UserName", "change");
       await page.waitForFunction(() => document.getElementById("strPassword").value === "");
       await page.click("#Close");
+      await page.waitForSelector("#EndedText[data-result='0']");
+      await assertOnScreen(page, "#EndedText");
+      assert.equal(await page.textContent("#EndedText"), "登录已结束，可以关闭此窗口。");
+      await assertHidden(page, "#Form", "#Other", "#Waiting");
+      await screenshot(page, "closed-zh");
       const r = await outcome(host, page);
       assert.equal(r.result, "0");
     }
@@ -133,11 +170,17 @@ async function main() {
       const { page, host } = await openPage();
       await page.waitForFunction(() => document.getElementById("UserName").value === "reader");
       await page.click("#others");
+      await page.waitForSelector("#Other:not([hidden])");
+      await assertHidden(page, "#Form");
       const frame = page.frameLocator("#OtherFrame");
       await frame.locator("#OtherUid").fill("reader");
       await frame.locator("#OtherPwd").fill("vellum");
+      await assertHidden(page, "#Waiting");
+      await screenshot(page, "other-server");
       await frame.locator("#OtherSubmit").click();
       await page.waitForSelector("#EndedText[data-result='1']");
+      await assertOnScreen(page, "#EndedText");
+      await assertHidden(page, "#Other", "#Waiting");
       const r = await outcome(host, page);
       assert.equal(r.result, "1");
       assert.equal(r.token, "yes");
@@ -168,6 +211,39 @@ async function main() {
         shelf.kill("SIGTERM");
         const code = await new Promise((resolve) => shelf.on("exit", (c) => resolve(c)));
         assert.equal(code, 0);
+      } finally {
+        rmSync(shelfHome, { recursive: true, force: true });
+      }
+    }
+    // 6. VelShelf, and the page cancelled: the page says so, and so does the
+    // shelf where it was started, as it ends.
+    {
+      const shelfHome = mkdtempSync(join(tmpdir(), "vellum-shelf-test-"));
+      try {
+        cpSync(join(build, "bin", "ui"), join(shelfHome, "ui"), { recursive: true });
+        mkdirSync(join(shelfHome, "Data"));
+        writeFileSync(join(shelfHome, "Data", "Profile.ini"),
+          `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
+        const { child: shelf, line } = await start(join(build, "bin", "VelShelf"), [],
+          { VELLUM_HOME: shelfHome, LANG: "en_US.UTF-8", LC_ALL: "", PATH: "/nonexistent",
+            VELLUM_FIRST_PORT: String(31000 + (process.pid % 2000) * 10) },
+          /^Sign in at /);
+        const page = await browser.newPage();
+        page.setDefaultTimeout(120000);
+        await page.goto(line.slice("Sign in at ".length));
+        await page.waitForSelector("body[data-ready]");
+        await assertHidden(page, "#Other", "#Waiting");
+        await page.click("#ButtonCancel");
+        await page.waitForSelector("#EndedText[data-result='0']");
+        await assertOnScreen(page, "#EndedText");
+        assert.equal(await page.textContent("#EndedText"),
+          "The sign-in has ended. You can close this window.");
+        await screenshot(page, "cancelled");
+        const code = await new Promise((resolve) =>
+          shelf.exitCode !== null ? resolve(shelf.exitCode) : shelf.on("exit", (c) => resolve(c)));
+        assert.equal(code, 0);
+        assert.match(shelf.errors, /nobody signed in, so the shelf ends/);
+        await page.close();
       } finally {
         rmSync(shelfHome, { recursive: true, force: true });
       }
