@@ -148,11 +148,11 @@ int main(int argc, char** argv) {
     if (download_failures) download_failures->Report(address);
   };
   download_options.report_refused = [&download_failures](const std::string& name, int status) {
-    download_failures.ReportRefused(name, status);
+    if (download_failures) download_failures->ReportRefused(name, status);
   };
   download_options.report_already_here =
       [&download_failures](const std::vector<std::string>& names) {
-        download_failures.ReportAlreadyHere(names);
+        if (download_failures) download_failures->ReportAlreadyHere(names);
       };
   shelf::ShelfState state({shelf::ShelfResources(), download_options});
   // The page channel first, then the sign-in page's commands, then the

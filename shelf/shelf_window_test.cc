@@ -138,6 +138,7 @@ class FakeHost : public ShelfWindowHost {
 
 class RecordingUpdater : public UpdaterRunner {
  public:
+  bool RunCheck(const std::string&) override { return true; }
   bool RunUpdateNow(const std::string& install_directory) override {
     runs.push_back(install_directory);
     return true;
