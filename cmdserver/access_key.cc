@@ -94,9 +94,4 @@ bool IsPublicPath(std::string_view path) {
   return false;
 }
 
-std::string AccessKeyFilePath(std::string_view program_name) {
-  return platform::UserRuntimeDirectory() + platform::kPathSeparator + std::string(program_name) +
-         ".key";
-}
-
 }  // namespace cmdserver

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "cmdserver/command_request.h"
+#include "platform/roots.h"
 
 namespace cmdserver {
 
@@ -72,8 +73,12 @@ std::string_view AccessRefusal(const CommandRequest& request, std::string_view h
 bool IsPublicPath(std::string_view path);
 
 // Where a program keeps its key file: "<name>.key" in the user's runtime
-// folder (VelShelf.key for the shelf).
-std::string AccessKeyFilePath(std::string_view program_name);
+// folder (VelShelf.key for the shelf). Inline, so that a program that only
+// talks to another's server (the updater) needs nothing else of this library.
+inline std::string AccessKeyFilePath(std::string_view program_name) {
+  return platform::UserRuntimeDirectory() + platform::kPathSeparator + std::string(program_name) +
+         ".key";
+}
 
 }  // namespace cmdserver
 

@@ -90,7 +90,8 @@ TEST_F(AccessKeyTest, AnotherLocalClientGetsOnlyThePageFiles) {
   EXPECT_EQ(BodyOf(Exchange(port(), PostRequest(port(), "/",
                                                 "do=spine&uid=a&vkey=" + key_.secret()))),
             "shelf of a");
-  EXPECT_EQ(BodyOf(Get("/0/Data/velshelf.sdb", header)), "SQLite format 3");
+  // Data files are not page files: the key does not open them either.
+  EXPECT_EQ(BodyOf(Get("/0/Data/velshelf.sdb", header)).find("SQLite"), std::string::npos);
   // Refusals are logged without the secret, right or wrong.
   std::string log = platform::ReadWholeFile(home_.path() + "server.log").value_or("");
   EXPECT_NE(log.find("without the access key"), std::string::npos);

@@ -19,6 +19,7 @@
 #include "shelf/testing/shelf_process.h"
 #include "platform/registry.h"
 #include "platform/single_instance_block.h"
+#include "platform/updater_program.h"
 #include "platform/testing/scoped_home.h"
 #include "platform/testing/test_listener.h"
 #include "platform/thread_message.h"
@@ -168,10 +169,12 @@ TEST_F(ShelfStartupProcessTest, AnEarlierProgramsBooksAreFoundOnTheFirstRun) {
 }
 
 TEST_F(ShelfStartupProcessTest, AnOfferedUpdateStartsTheUpdaterWhenTheShelfEnds) {
+  // The library host records how it is asked to run the updater library.
   const std::string record = home_.path() + "updater-record.txt";
-  const std::string updater = home_.path() + "KesUpdate";
-  WriteTestFile(updater, "#!/bin/sh\nprintf '%s\\n' \"$@\" end >> '" + record + "'\n");
-  ASSERT_EQ(chmod(updater.c_str(), 0755), 0);
+  const std::string host = home_.path() + "VelRunDll";
+  WriteTestFile(host, "#!/bin/sh\nprintf '%s\\n' \"$@\" end >> '" + record + "'\n");
+  ASSERT_EQ(chmod(host.c_str(), 0755), 0);
+  WriteTestFile(home_.path() + platform::kUpdaterLibraryName, "library");
 
   // Without an offer nothing runs.
   auto shelf = StartShelf({});
@@ -189,8 +192,12 @@ TEST_F(ShelfStartupProcessTest, AnOfferedUpdateStartsTheUpdaterWhenTheShelfEnds)
     return platform::ReadWholeFile(record).value_or("").ends_with("end\n");
   }));
   std::string directory = home_.path().substr(0, home_.path().size() - 1);
-  EXPECT_EQ(platform::ReadWholeFile(record), "UpdateNow\n" + directory + "\nend\n")
-      << "one run, for the offer";
+  // The window's start ran the check; the offer runs the installation once.
+  const std::string runs = platform::ReadWholeFile(record).value_or("");
+  const std::string install =
+      "\"" + home_.path() + platform::kUpdaterLibraryName + "\", UpdateNow " + directory + "\nend\n";
+  EXPECT_TRUE(runs.ends_with(install)) << runs;
+  EXPECT_EQ(runs.find("UpdateNow"), runs.rfind("UpdateNow")) << "one run, for the offer";
 }
 
 TEST_F(ShelfStartupProcessTest, AFailedDownloadRequestIsReported) {

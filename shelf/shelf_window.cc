@@ -427,6 +427,9 @@ void ShelfWindow::ShowNotice(const std::string& text, int show_ms, int stay_ms, 
                                .Number("hideMs", hide_ms)
                                .Bool("clickable", true));
   parts_.desktop->Notify(ShelfString(kAppDisplayName), Utf8(text));
+  // The terminal the shelf was started from hears it too.
+  std::fprintf(parts_.out, "%s\n", text.c_str());
+  std::fflush(parts_.out);
 }
 
 void ShelfWindow::ReportWindowState(const char* state) {

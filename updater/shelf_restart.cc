@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include "cmdserver/access_key.h"
+#include "common/codecs.h"
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
 #include "common/settings.h"
@@ -58,7 +60,11 @@ bool AwaitShelfSelfTest(std::chrono::milliseconds limit) {
     if (platform::SingleInstanceBlock::Exists(common::kShelfBlockName)) {
       std::string port = common::ReadMachineValue("ServerPort");
       if (!port.empty()) {
-        std::string answer = common::HttpFetchText("http://127.0.0.1:" + port, "do=onTest");
+        // The shelf answers only requests that carry its run's access key.
+        std::string key = platform::ReadWholeFile(cmdserver::AccessKeyFilePath("VelShelf"))
+                              .value_or("");
+        std::string answer = common::HttpFetchText("http://127.0.0.1:" + port,
+                                                   "do=onTest&vkey=" + common::UrlEncodeForm(key));
         if (answer == "OK" || answer == "ok" || answer == "Ok") return true;
       }
     }
