@@ -25,7 +25,7 @@ export function start(program, args, env, pattern) {
     seen.push(line);
     for (const w of waiters.splice(0)) w();
   });
-  child.next = (re, ms = 60000) =>
+  child.next = (re, ms = 120000) =>
     new Promise((resolve, reject) => {
       const timer = setTimeout(
         () => reject(new Error(`no line like ${re} from ${program}: ${seen.join(" | ")}`)), ms);

@@ -2,42 +2,10 @@
 // What the shelf page's browser test and its benchmark share: starting the
 // programs, Debian's Chromium, and a VelShelf signed in through its sign-in
 // page with the shelf page open.
-import { spawn } from "node:child_process";
 import { cpSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { createRequire } from "node:module";
-
-export const children = [];
-
-// Starts a program and resolves with it once a line matching `pattern` came;
-// child.next(pattern) waits for a later line.
-export function start(program, args, env, pattern) {
-  const child = spawn(program, args,
-    { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
-  children.push(child);
-  const lines = createInterface({ input: child.stdout });
-  const waiters = [];
-  const seen = [];
-  lines.on("line", (line) => {
-    seen.push(line);
-    for (const w of waiters.splice(0)) w();
-  });
-  child.next = (re, ms = 120000) =>
-    new Promise((resolve, reject) => {
-      const timer = setTimeout(
-        () => reject(new Error(`no line like ${re} from ${program}: ${seen.join(" | ")}`)), ms);
-      const look = () => {
-        const i = seen.findIndex((l) => re.test(l));
-        if (i >= 0) {
-          clearTimeout(timer);
-          resolve(seen.splice(0, i + 1).pop());
-        } else waiters.push(look);
-      };
-      look();
-    });
-  return child.next(pattern).then((line) => ({ child, line }));
-}
+import { children, start } from "./harness.mjs";
 
 export function stopChildren() {
   for (const child of children) {
