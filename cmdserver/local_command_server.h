@@ -44,8 +44,6 @@ struct ServerRules {
 class LocalCommandServer : private CommandHandler {
  public:
   static constexpr char kDefaultDocument[] = "index.html";
-  // Files served by path larger than this are not read.
-  static constexpr uint64_t kMaxServedFileBytes = 256ull << 20;
 
   struct Options {
     // The program's command table; null: only "onTest" and resources.

@@ -9,7 +9,7 @@
 #include "common/file_routines.h"
 #include "common/settings.h"
 #include "common/xml_dom_document.h"
-#include "platform/file_system.h"
+#include "platform/random_access_file.h"
 #include "reader/install_file.h"
 #include "reader/reader_ports.h"
 
@@ -163,11 +163,7 @@ bool ReaderService::ServeDocument(const cmdserver::CommandRequest& request,
 void ReaderService::ServeInstallFile(std::string_view name,
                                      cmdserver::CommandResponse* response) const {
   if (std::optional<std::string> file = ServableInstallFile(options_.install_directory, name)) {
-    std::optional<std::string> bytes = platform::ReadWholeFile(*file, kMaxInstallFileBytes);
-    if (bytes && !bytes->empty()) {
-      response->SetBody(std::move(*bytes));
-      return;
-    }
+    if (response->SetFileBody(*file)) return;
   }
   if (std::optional<std::string_view> bytes = FindResource(name)) response->SetStaticBody(*bytes);
 }
@@ -176,9 +172,14 @@ void ReaderService::ServeBookFile(std::string_view rest, cmdserver::CommandRespo
   size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return;
   std::string_view file_name = rest.substr(slash + 1);
-  std::optional<std::string> bytes = ReadBookFile(rest.substr(0, slash), file_name);
-  if (!bytes || bytes->empty()) return;
-  response->SetBody(std::move(*bytes));
+  std::shared_ptr<ReaderBook> book = books_.FindBook(rest.substr(0, slash));
+  if (!book) return;
+  std::optional<bookfile::BookContainer::Extent> extent = book->LocateFile(file_name);
+  books_.Release(book.get());
+  // The answer holds the book, so its file stays open while the bytes go out
+  // even when a later open closes the book.
+  std::shared_ptr<const platform::RandomAccessFile> file(book, book->container_file());
+  if (!extent || !response->SetFileBody(std::move(file), extent->offset, extent->length)) return;
   response->set_cacheable(EndsWithIgnoringCase(file_name, ".mp3") ||
                           EndsWithIgnoringCase(file_name, ".flv"));
 }

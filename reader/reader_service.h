@@ -48,9 +48,6 @@ std::string OpenFailureDocument(int code);
 
 class ReaderService : public cmdserver::CommandHandler {
  public:
-  // A file below the install directory larger than this is not served.
-  static constexpr uint64_t kMaxInstallFileBytes = 256ull << 20;
-
   struct Options {
     // Where "/0/" files and relative book paths are found; ends with the
     // separator.

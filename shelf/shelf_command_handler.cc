@@ -211,15 +211,8 @@ void ShelfCommandHandler::SpineImage(Request request, Response response) {
   response->set_cacheable(true);
   std::string path = bookfile::CoverImagePath(common::InstallDirectory(), request.Get("language"),
                                               ImageKind(flag), request.Get("id"));
-  if (!path.empty()) {
-    std::optional<std::string> bytes =
-        platform::ReadWholeFile(path, cmdserver::LocalCommandServer::kMaxServedFileBytes);
-    // An empty image is what an import cut short leaves: it counts as missing.
-    if (bytes && !bytes->empty()) {
-      response->SetBody(std::move(*bytes));
-      return;
-    }
-  }
+  // An empty image is what an import cut short leaves: it counts as missing.
+  if (!path.empty() && response->SetFileBody(path)) return;
   if (flag == "spine1" || flag == "spine2" || flag == "spine3") {
     if (!state_.default_spine().empty())
       response->set_redirect_location("/2/" + flag);
