@@ -154,7 +154,8 @@ IoResult Socket::Send(const char* data, size_t size) {
 
 IoResult Socket::SendFile(const RandomAccessFile& file, uint64_t offset, size_t size) {
   // sendfile() takes no MSG_NOSIGNAL: SIGPIPE is blocked on this thread for
-  // the call, and one it raised is taken back before the mask is restored.
+  // the call, and one it raised is taken back before the mask is restored
+  // (it may be raised by a call that still reports bytes sent).
   sigset_t pipe_only, old_mask;
   sigemptyset(&pipe_only);
   sigaddset(&pipe_only, SIGPIPE);
@@ -167,7 +168,7 @@ IoResult Socket::SendFile(const RandomAccessFile& file, uint64_t offset, size_t 
                  size);
   } while (n < 0 && errno == EINTR);
   int error = errno;
-  if (n < 0 && error == EPIPE && !sigismember(&old_mask, SIGPIPE)) {
+  if (!sigismember(&old_mask, SIGPIPE)) {
     sigset_t pending;
     sigpending(&pending);
     const timespec no_wait{};
