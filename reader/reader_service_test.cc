@@ -122,11 +122,11 @@ TEST_F(ReaderServiceTest, ALargeFileGoesOutWholeEvenWhenItsBookClosesMeanwhile) 
   tools::BookPackage book = bookfile::testing::SampleBook("B-BIG");
   std::string film(6 * 1024 * 1024 + 17, '\0');
   for (size_t i = 0; i < film.size(); ++i) film[i] = static_cast<char>(i * 13 % 241);
-  book.files.push_back({"Media\film.flv", film});
-  book.files.push_back({"Media\after.txt", "the file after it"});
+  book.files.push_back({"Media\\film.flv", film});
+  book.files.push_back({"Media\\after.txt", "the file after it"});
   bookfile::testing::WriteSampleBook(home_.path() + "books/big.vellum", book);
-  service_->OpenAnswer(home_.path() + "books/big.vellum", "", false);
-
+  ASSERT_NE(service_->OpenAnswer(home_.path() + "books/big.vellum", "", false).find("<ErrorCode>0<"),
+            std::string::npos);
   platform::Socket socket = cmdserver::testing::Connect(port_);
   ASSERT_TRUE(cmdserver::testing::SendAll(socket, GetRequest(port_, "/1/B-BIG/media/FILM.flv")));
   char first[4096];
