@@ -145,6 +145,15 @@ TEST_F(ShelfCommandHandlerTest, CoversOfAPageComeInOneAnswer) {
     EXPECT_FALSE(response.cacheable());
   }
 
+  // A cover longer than one base64 line stays one JSON string.
+  platform::testing::WriteTestFile(home_.path() + "UserData/en/frontcover/b5.jpg",
+                                   std::string(100, 'x'));
+  cmdserver::CommandResponse large;
+  const std::string body = Answer(
+      {{"do", "spineImages"}, {"ids", "b5"}, {"flag", "frontcover"}, {"language", "en"}}, &large);
+  EXPECT_EQ(body.find_first_of("\r\n"), std::string::npos) << body;
+  EXPECT_EQ(body.size(), std::string(R"({"covers":{"b5":""},"separate":[]})").size() + 136);
+
   // Images beyond the answer's budget are named for fetching one by one.
   EXPECT_EQ(CoverBatch(home_.path(), "en", "frontcover", {"b4", "b1", "b2"}, 6),
             R"({"covers":{"b4":"Zm91ciE="},"separate":["b1"]})");
