@@ -6,6 +6,7 @@
 #include <charconv>
 #include <thread>
 
+#include "bookfile/ascii_text.h"
 #include "common/codecs.h"
 #include "common/json_text.h"
 #include "platform/thread_message.h"
@@ -26,12 +27,6 @@ int Number(const std::string& text) {
   int value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return (x >= 'A' && x <= 'Z' ? x + 32 : x) == (y >= 'A' && y <= 'Z' ? y + 32 : y);
-  });
 }
 
 }  // namespace
@@ -128,11 +123,14 @@ void PageReaderWindow::Run(const ReaderPages& pages, const BookInformation& book
     std::string address = PageAddress(*reader_, kReaderPagePath, query);
     Print("Reader", address);
     rect_ = BookWindowSize(book.cx, book.cy, screen_);
-    if (waiting_ && surface_->State() != ui::SurfaceState::kClosed) {
-      // The waiting window goes on to the book: one browser serves both.
-      surface_->SetBounds(rect_);
+    // A waiting page goes on to the book (one browser window serves both),
+    // also one opened by hand that has not connected yet.
+    if (waiting_) {
       waiting_->Call("navigate", common::JsonObject().Text(
                                      "address", address.substr(pages_.server_address.size())));
+    }
+    if (waiting_ && surface_->State() != ui::SurfaceState::kClosed) {
+      surface_->SetBounds(rect_);
     } else {
       surface_->Open(address, rect_);
     }
@@ -163,9 +161,9 @@ bool PageReaderWindow::HandleEvents(const BookInformation* book) {
         std::erase_if(document, [](char c) { return c == '\r' || c == '\n' || c == '\t'; });
         reader_->Call("SetVariable",
                       common::JsonObject().Text("name", "BookInfo").Text("value", document));
-      } else if (EqualsNoCase(command, "Minimize")) {
+      } else if (bookfile::EqualsIgnoreCase(command, "Minimize")) {
         surface_->Minimize();
-      } else if (EqualsNoCase(command, "velclose")) {
+      } else if (bookfile::EqualsIgnoreCase(command, "velclose")) {
         keep_open = false;
       }
     }

@@ -45,9 +45,11 @@ async function readBook(browser, home, book, { lang, locale, title, author, clos
   assert.match(waitingAddress,
     /^http:\/\/127\.0\.0\.1:\d+\/0\/ui\/reader\/waiting\.html\?launch=[0-9a-f]+$/);
   const origin = new URL(waitingAddress).origin;
-  const readerLine = await reader.next(/^Reader at /);
-  assert.match(readerLine,
-    /\/0\/ui\/reader\/reader\.html\?book=vel-moon-garden&content=Pages%2F001\.txt&launch=[0-9a-f]+$/);
+  const readerAddress = new URL((await reader.next(/^Reader at /)).slice("Reader at ".length));
+  assert.equal(readerAddress.origin + readerAddress.pathname, `${origin}/0/ui/reader/reader.html`);
+  assert.equal(readerAddress.searchParams.get("book"), "vel-moon-garden");
+  assert.equal(readerAddress.searchParams.get("content"), "Pages/001.txt");
+  assert.match(readerAddress.searchParams.get("launch"), /^[0-9a-f]+$/);
   const bookLine = await reader.next(/^Book at /);
   assert.equal(bookLine, `Book at ${origin}/1/vel-moon-garden/Pages/001.txt`);
 
