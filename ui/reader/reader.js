@@ -47,18 +47,32 @@ channel.on("SetVariable", ({ name, value }) => {
 });
 channel.on("connection", ({ connected }) => {
   $("Status").textContent = connected ? "" : text(language, "lost");
-  $("Status").hidden = connected && !$("Page").hidden;
+  $("Status").hidden = connected && document.body.dataset.ready !== undefined;
 });
 $("MinimizeButton").addEventListener("click", () => channel.flash("Minimize"));
 $("CloseButton").addEventListener("click", () => channel.flash("velclose"));
 
-const page = $("Page");
-page.addEventListener("load", () => {
+// A text page is shown as the book's own text (UTF-8, whatever the server
+// calls it); anything else in a frame of its own.
+function shown(element) {
   $("Status").hidden = true;
-  page.hidden = false;
+  element.hidden = false;
   document.body.dataset.ready = "";
-}, { once: true });
+}
 const path = `/1/${encodeURIComponent(bookId)}/${content.split("/").map(encodeURIComponent).join("/")}`;
-page.src = `${path}?${new URLSearchParams({ vkey: channel.key })}`;
+if (/\.txt$/i.test(content)) {
+  try {
+    const response = await fetch(path, { headers: { "X-Vellum-Key": channel.key }, cache: "no-store" });
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    $("Text").textContent = new TextDecoder("utf-8").decode(await response.arrayBuffer());
+    shown($("Text"));
+  } catch (e) {
+    $("Status").textContent = text(language, "lost");
+  }
+} else {
+  const page = $("Page");
+  page.addEventListener("load", () => shown(page), { once: true });
+  page.src = `${path}?${new URLSearchParams({ vkey: channel.key })}`;
+}
 reportScreen(channel);
 channel.flash("getInfo");

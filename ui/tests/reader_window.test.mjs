@@ -73,10 +73,12 @@ async function readBook(browser, home, book, { lang, locale, title, author, clos
   await page.waitForFunction((t) => document.getElementById("BookTitle").textContent === t, title);
   assert.equal(await page.title(), title);
   assert.equal(await page.textContent("#BookAuthor"), author);
-  assert.ok(await page.isVisible("#Page"));
+  // The book's first page, its Chinese title read as UTF-8.
+  assert.ok(await page.isVisible("#Text"));
   assert.ok(!(await page.isVisible("#Status")));
-  const frame = page.frameLocator("#Page");
-  assert.match(await frame.locator("body").innerText(), /The gate of the garden opened/);
+  const first = await page.innerText("#Text");
+  assert.match(first, /^The Moon Garden \/ 月亮花园/);
+  assert.match(first, /The gate of the garden opened/);
   assert.equal(await page.getAttribute("#CloseButton", "aria-label"), close);
   await page.screenshot({ path: join(shots, `reader-book-${lang}.png`) });
 
