@@ -60,11 +60,26 @@ async function readBook(browser, home, book, { lang, locale, title, author, clos
   }
   assert.equal((await fetch(`${origin}/0/ui/reader/reader.js`)).status, 200);
 
-  // The waiting page connects and is sent on to the book's page, which
+  // The waiting page connects (its polls are held back meanwhile, so that
+  // it stays to be looked at) and is then sent on to the book's page, which
   // connects with a launch code of its own.
-  const page = await browser.newPage({ viewport: { width: 210, height: 211 }, locale: lang });
+  const page = await browser.newPage();
   page.setDefaultTimeout(60000);
+  await page.setViewportSize({ width: 210, height: 211 });
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  const held = [];
+  let holding = true;
+  await page.route(`${origin}/`, (route) => {
+    if (holding && (route.request().postData() || "").includes("do=channelPoll")) held.push(route);
+    else route.continue();
+  });
   await page.goto(waitingAddress);
+  await page.waitForSelector("body[data-ready]");
+  assert.equal(await page.textContent("#Opening"), opening);
+  assert.ok(await page.isVisible(".turning"));
+  await page.screenshot({ path: join(shots, `reader-waiting-${lang}.png`) });
+  holding = false;
+  for (const route of held.splice(0)) await route.continue();
   await page.waitForURL(/\/0\/ui\/reader\/reader\.html\?book=/);
   await page.setViewportSize({ width: 900, height: 700 });
   await page.waitForSelector("body[data-ready]");
@@ -81,16 +96,6 @@ async function readBook(browser, home, book, { lang, locale, title, author, clos
   assert.match(first, /The gate of the garden opened/);
   assert.equal(await page.getAttribute("#CloseButton", "aria-label"), close);
   await page.screenshot({ path: join(shots, `reader-book-${lang}.png`) });
-
-  // The waiting page as it looks before the book is open (a page without a
-  // launch code stays there).
-  const waiting = await browser.newPage({ viewport: { width: 210, height: 211 }, locale: lang });
-  await waiting.emulateMedia({ reducedMotion: "reduce" });
-  await waiting.goto(`${origin}/0/ui/reader/waiting.html`);
-  await waiting.waitForFunction((t) => document.getElementById("Opening").textContent === t, opening);
-  assert.ok(await waiting.isVisible(".turning"));
-  await waiting.screenshot({ path: join(shots, `reader-waiting-${lang}.png`) });
-  await waiting.close();
 
   // The close button ends the reader.
   await page.click("#CloseButton");
