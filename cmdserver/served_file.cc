@@ -48,6 +48,11 @@ std::optional<std::string> ResolveProgramFile(const std::string& install_directo
   std::optional<std::string> file;
   const size_t end = name.find_first_of("/\\");
   if (end == std::string_view::npos) {
+    const std::string_view extension(kMovieExtension);
+    if (name.size() <= extension.size() ||
+        !EqualsIgnoringCase(name.substr(name.size() - extension.size()), extension)) {
+      return std::nullopt;
+    }
     // Directly in the install directory: a link may not lead into a folder.
     file = ResolveServedFile(install_directory, name);
     std::optional<std::string> root = platform::RealPath(install_directory);

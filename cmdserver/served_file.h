@@ -18,15 +18,17 @@ std::optional<std::string> ResolveServedFile(const std::string& folder, std::str
 
 // The folder below the install directory that holds the programs' own pages.
 inline constexpr char kPageFolder[] = "ui";
+// What a movie's name ends with.
+inline constexpr char kMovieExtension[] = ".swf";
 
 // The one rule for what a program's server hands out by name from its install
 // directory (the "/0/" requests): a file of the programs' own pages, anywhere
-// below kPageFolder, or a program file lying directly in the install directory
-// (the movies and help the programs ship beside themselves). Names resolve as
-// ResolveServedFile says, and must end at a regular file that stays where its
-// name puts it. Nothing in any other folder below the install directory
-// (settings, the library, account files, books, downloads, logs) is ever
-// served by name, whatever the name or a link inside says.
+// below kPageFolder, or a movie (".swf", any case) lying directly in the
+// install directory, where the programs' movies ship beside them. Names
+// resolve as ResolveServedFile says, and must end at a regular file that stays
+// where its name puts it. Nothing else below the install directory (the
+// programs, settings, the library, account files, books, downloads, logs) is
+// ever served by name, whatever the name or a link inside says.
 std::optional<std::string> ResolveProgramFile(const std::string& install_directory,
                                               std::string_view name);
 

@@ -44,10 +44,13 @@ TEST_F(ServedFileTest, EscapesAreRefused) {
   EXPECT_FALSE(ResolveServedFile(root_, std::string_view("page.html\0x", 11)).has_value());
 }
 
-TEST_F(ServedFileTest, OnlyThePagesAndTheProgramFilesBesideThemAreServed) {
+TEST_F(ServedFileTest, OnlyThePagesAndTheMoviesBesideTheProgramsAreServed) {
   const std::string install = home_.path();
   platform::testing::WriteTestFile(install + "ui/signin/signin.html", "sign in");
   platform::testing::WriteTestFile(install + "CONTROLER.SWF", "movie");
+  platform::testing::WriteTestFile(install + "loading.swf", "movie");
+  platform::testing::WriteTestFile(install + "VelReader", "program");
+  platform::testing::WriteTestFile(install + "index.html", "page");
   // What an installation keeps beside its pages, and what a link would reach.
   for (const char* kept : {"Data/velshelf.sdb", "Data/Registry.machine",
                            "user/data/Vellum/Memberdata", "user/config/vellum/Registry.user",
@@ -55,8 +58,9 @@ TEST_F(ServedFileTest, OnlyThePagesAndTheProgramFilesBesideThemAreServed) {
     platform::testing::WriteTestFile(install + kept, "private");
   }
   ASSERT_EQ(symlink((install + "Data").c_str(), (install + "ui/data").c_str()), 0);
-  ASSERT_EQ(symlink((install + "Data/velshelf.sdb").c_str(), (install + "library").c_str()), 0);
-  ASSERT_EQ(symlink("ui/signin/signin.html", (install + "start.html").c_str()), 0);
+  ASSERT_EQ(symlink((install + "Data/velshelf.sdb").c_str(), (install + "library.swf").c_str()),
+            0);
+  ASSERT_EQ(symlink("ui/signin/signin.html", (install + "start.swf").c_str()), 0);
 
   const struct {
     const char* name;
@@ -65,6 +69,10 @@ TEST_F(ServedFileTest, OnlyThePagesAndTheProgramFilesBesideThemAreServed) {
       {"ui/signin/signin.html", "ui/signin/signin.html"},
       {"ui\\signin\\signin.html", "ui/signin/signin.html"},
       {"CONTROLER.SWF", "CONTROLER.SWF"},
+      {"loading.swf", "loading.swf"},
+      {"VelReader", ""},    // the programs themselves, and other files beside them
+      {"index.html", ""},
+      {".swf", ""},
       {"Data/velshelf.sdb", ""},
       {"Data/Registry.machine", ""},
       {"user/data/Vellum/Memberdata", ""},
@@ -74,8 +82,8 @@ TEST_F(ServedFileTest, OnlyThePagesAndTheProgramFilesBesideThemAreServed) {
       {"ui/../Data/velshelf.sdb", ""},
       {"ui/data/velshelf.sdb", ""},
       {"./Data/velshelf.sdb", ""},
-      {"library", ""},      // a link out of the install directory's own files
-      {"start.html", ""},   // a link into a folder, even the pages'
+      {"library.swf", ""},  // a link out of the install directory's own files
+      {"start.swf", ""},    // a link into a folder, even the pages'
       {"Data", ""},         // folders are not files
       {"ui/signin", ""},
       {"uifake/x", ""},
