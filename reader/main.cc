@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "accounts/sign_in_page_service.h"
+#include "cmdserver/access_key.h"
+#include "cmdserver/channel_service.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
+#include "platform/user_language.h"
 #include "reader/console_reader_window.h"
 #include "reader/page_sign_in.h"
 #include "reader/reader_app.h"
@@ -47,9 +49,11 @@ int main(int argc, char** argv) {
   platform::MessageLoop loop(queue.get());
   platform::TerminalPrompter prompter;
   reader::ConsoleReaderWindow window(&loop);
-  accounts::SignInPageService sign_in_pages;
-  reader::PageSignIn sign_in(&sign_in_pages);
-  reader::PageCommands page_commands(&sign_in_pages);
+  // The sign-in page talks to the reader over the page channel.
+  cmdserver::AccessKey access_key;
+  const bool chinese = platform::CurrentUserLanguage() == platform::UserLanguage::kChinese;
+  cmdserver::ChannelService channels(&access_key, nullptr, chinese ? "zh-CN" : "en");
+  reader::PageSignIn sign_in(&channels);
 
   reader::ReaderDependencies dependencies;
   dependencies.prompter = &prompter;
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     return platform::StartDetachedProcess(argv);
   };
   dependencies.resources = reader::ReaderResources();
-  dependencies.page_commands = &page_commands;
+  dependencies.page_commands = &channels;
   dependencies.main_thread_id = loop.thread_id();
 
   queue->QuitOnTerminationSignals();
