@@ -7,10 +7,6 @@ SignInPageHost::SignInPageHost(cmdserver::ChannelService* channels,
                                std::function<void(const std::string&)> show)
     : channels_(channels), show_(std::move(show)) {}
 
-SignInPageHost::~SignInPageHost() {
-  if (last_) channels_->Detach(last_);
-}
-
 std::shared_ptr<cmdserver::PageChannel> SignInPageHost::OpenChannel() {
   if (last_) channels_->Detach(last_);
   last_ = std::make_shared<cmdserver::PageChannel>(std::string(kSignInWindow));

@@ -3,8 +3,9 @@
 // each sign-in dialog gets a page channel of its own ("signin"), reachable
 // through the program's ChannelService, and its page is opened on a launch
 // address of the program's command server. The channel of the last dialog
-// stays reachable until the next dialog opens (or the host goes), so a page
-// still collects the dialog's last call after the dialog has ended.
+// stays reachable until the host's next dialog opens (it stays with the
+// channel service when the host goes), so a page still collects the
+// dialog's last call after the dialog has ended.
 //
 // Main thread only; `channels` must outlive the host.
 #ifndef VELLUM_ACCOUNTS_SIGN_IN_PAGE_HOST_H_
@@ -31,7 +32,6 @@ class SignInPageHost {
   // `show` opens a whole address ("http://127.0.0.1:<port>/0/ui/...").
   SignInPageHost(cmdserver::ChannelService* channels,
                  std::function<void(const std::string&)> show);
-  ~SignInPageHost();
   SignInPageHost(const SignInPageHost&) = delete;
   SignInPageHost& operator=(const SignInPageHost&) = delete;
 

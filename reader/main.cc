@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
 // VelReader: the reader program.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cmdserver/access_key.h"
-#include "cmdserver/channel_service.h"
+#include "common/file_routines.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
-#include "platform/user_language.h"
-#include "reader/console_reader_window.h"
+#include "platform/signals.h"
+#include "reader/page_reader_window.h"
 #include "reader/page_sign_in.h"
 #include "reader/reader_app.h"
+#include "ui/window/browser_window_surface.h"
 
 namespace reader {
 // The reader's built-in resources, compiled in (see CMakeLists.txt).
@@ -46,14 +48,20 @@ int main(int argc, char** argv) {
     fprintf(stderr, "VelReader: %s\n", error.c_str());
     return 1;
   }
+  // The browser window's control pipe must not end the program when the
+  // browser goes away.
+  platform::IgnoreBrokenPipeSignal();
   platform::MessageLoop loop(queue.get());
   platform::TerminalPrompter prompter;
-  reader::ConsoleReaderWindow window(&loop);
-  // The sign-in page talks to the reader over the page channel.
+  // Every request to the command server carries this run's secret.
   cmdserver::AccessKey access_key;
-  const bool chinese = platform::CurrentUserLanguage() == platform::UserLanguage::kChinese;
-  cmdserver::ChannelService channels(&access_key, nullptr, chinese ? "zh-CN" : "en");
-  reader::PageSignIn sign_in(&channels);
+  // Each reader runs a browser of its own, which needs a profile of its own.
+  const std::string profile =
+      ui::BrowserProfileFolder() + "-Reader-" + std::to_string(loop.thread_id());
+  std::unique_ptr<ui::WindowSurface> surface = ui::ChooseWindowSurface(profile);
+  reader::PageReaderWindow window(&loop, surface.get());
+  // The sign-in page connects through the command server's page channel.
+  reader::PageSignIn sign_in;
 
   reader::ReaderDependencies dependencies;
   dependencies.prompter = &prompter;
@@ -64,10 +72,16 @@ int main(int argc, char** argv) {
     return platform::StartDetachedProcess(argv);
   };
   dependencies.resources = reader::ReaderResources();
-  dependencies.page_commands = &channels;
+  dependencies.access_key = &access_key;
   dependencies.main_thread_id = loop.thread_id();
 
   queue->QuitOnTerminationSignals();
-  reader::ReaderApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
-  return app.Run();
+  int code;
+  {
+    reader::ReaderApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
+    code = app.Run();
+    window.Close();  // while the app's command server and channels exist
+  }
+  common::DeleteTree(profile, /*remove_self=*/true);
+  return code;
 }

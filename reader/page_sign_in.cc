@@ -17,14 +17,16 @@ void PrintAndOpen(const std::string& address) {
 
 }  // namespace
 
-PageSignIn::PageSignIn(cmdserver::ChannelService* channels,
-                       std::function<void(const std::string&)> show)
-    : page_(channels, show ? std::move(show) : PrintAndOpen) {}
+PageSignIn::PageSignIn(std::function<void(const std::string&)> show)
+    : show_(show ? std::move(show) : PrintAndOpen) {}
 
-int PageSignIn::SignIn(int port, ReaderUser* user) {
+int PageSignIn::SignIn(int port, cmdserver::ChannelService* channels, ReaderUser* user) {
+  // The dialog's channel stays with `channels` after the dialog, for the
+  // page's last calls.
+  accounts::SignInPageHost page(channels, show_);
   accounts::UserSession session;
   accounts::SignInResult result =
-      accounts::SignIn(accounts::PageEnvironment(&page_, port), 0, "", &session);
+      accounts::SignIn(accounts::PageEnvironment(&page, port), 0, "", &session);
   if (accounts::SignedIn(result)) {
     user->uid = session.uid;
     user->password = session.password;

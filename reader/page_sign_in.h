@@ -3,8 +3,7 @@
 // own command server and connected through its page channel. The page's
 // address is printed and opened in the desktop's browser.
 //
-// Main thread only. The channel service must outlive the object, and the
-// reader's command server must hand it the page's requests.
+// Main thread only.
 #ifndef VELLUM_READER_PAGE_SIGN_IN_H_
 #define VELLUM_READER_PAGE_SIGN_IN_H_
 
@@ -21,13 +20,12 @@ class PageSignIn : public ReaderSignIn {
  public:
   // `show` opens a whole page address; empty: print it and open it with the
   // desktop's browser.
-  explicit PageSignIn(cmdserver::ChannelService* channels,
-                      std::function<void(const std::string&)> show = {});
+  explicit PageSignIn(std::function<void(const std::string&)> show = {});
 
-  int SignIn(int port, ReaderUser* user) override;
+  int SignIn(int port, cmdserver::ChannelService* channels, ReaderUser* user) override;
 
  private:
-  accounts::SignInPageHost page_;
+  std::function<void(const std::string&)> show_;
 };
 
 }  // namespace reader
