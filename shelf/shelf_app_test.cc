@@ -417,8 +417,8 @@ TEST_F(ShelfAppTest, StoreAddressesReachOnlyTheConfiguredStore) {
       {"VELLUMS://Store.Example/get.aspx?id=1&uid=Bob&x=1,vellums://attacker.example/get?id=2",
        {"named bob"}, {"http://store.example/get.aspx?id=1&uid=bob&x=1 for bob"}, 2},
       // The store page in the sign-in page asked to leave: nobody signed in.
-      {"vellums://store.example/get.aspx?id=1&uid=bob",
-       {"named bob"}, {"http://store.example/get.aspx?id=1&uid=bob for bob"}, 0, 9},
+      {"vellums://store.example/get.aspx?id=1&uid=bob&x=1",
+       {"named bob"}, {"http://store.example/get.aspx?id=1&uid=bob&x=1 for bob"}, 0, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -431,7 +431,9 @@ TEST_F(ShelfAppTest, StoreAddressesReachOnlyTheConfiguredStore) {
     EXPECT_EQ(sign_in_.calls, c.sign_in_calls);
     EXPECT_EQ(downloads_.requests, c.downloads);
     EXPECT_EQ(app->sign_in_state(), c.state);
-    if (c.named_result == 9) EXPECT_EQ(app->user().uid, "");
+    if (c.named_result == 9) {
+      EXPECT_EQ(app->user().uid, "");
+    }
     EXPECT_TRUE(app->quiet_start());
     EXPECT_EQ(window_->runs, 1) << "the window opens whatever the sign-in did";
     app->ExitInstance();
