@@ -18,7 +18,7 @@ constexpr milliseconds kRefreshDelay{500};
 constexpr milliseconds kUsageReportDelay{30000};
 
 // What the shelf keeps of a user who signed in with `result`.
-ShelfSignInResult Result(int result, const SignedInUser& user, std::string info_document) {
+ShelfSignInResult Result(SignInResult result, const SignedInUser& user, std::string info_document) {
   ShelfSignInResult out;
   out.result = result;
   out.uid = user.uid;
@@ -50,8 +50,8 @@ std::optional<ShelfSignInResult> RestoreLastShelfUser(const InfoServerValues& se
 ShelfSignInResult SignInWithPage(const SignInEnvironment& env, int kind,
                                  std::string_view initial_uid, const InfoServerValues& server) {
   UserSession session;
-  const int result = SignIn(env, kind, initial_uid, &session);
-  if (result <= 0) {
+  const SignInResult result = SignIn(env, kind, initial_uid, &session);
+  if (!SignedIn(result)) {
     ShelfSignInResult out;
     out.result = result;
     return out;
@@ -95,8 +95,7 @@ std::optional<ShelfSignInResult> ChangeUser(const SignInEnvironment& env,
                                             const InfoServerValues& server) {
   ShelfSignInResult out = SignInWithPage(env, 0, "", server);
   // Leaving through the store page (9) signs nobody in, so it keeps the user.
-  bool signed_in = out.result == kSignedInAtServer || out.result == kSignedInLocally;
-  if (!signed_in || out.uid == current_uid) return std::nullopt;
+  if (!SignedIn(out.result) || out.uid == current_uid) return std::nullopt;
   return out;
 }
 

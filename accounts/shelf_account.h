@@ -25,7 +25,7 @@
 namespace accounts {
 
 struct ShelfSignInResult : ShelfUser {
-  int result = kSignInCancelled;  // a sign-in result (sign_in.h)
+  SignInResult result = kSignInCancelled;
   std::string info_document;      // for the movie
 };
 

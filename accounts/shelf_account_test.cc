@@ -35,11 +35,13 @@ class ShelfAccountTest : public testing::AccountTest {
       if (line.find("GetUserToken") != std::string::npos) ++n;
     return n;
   }
+  // The environment of a page host whose page `page` plays.
   SignInEnvironment Environment(ScriptedPage* page, const std::string& uid,
                                 const std::string& pwd) {
+    hosts_.push_back(std::make_unique<SignInPageHost>(&channels_, page->Shower(uid, pwd)));
     SignInEnvironment env;
-    env.pages = &pages_;
-    env.show_page = page->Shower(uid, pwd);
+    env.page = hosts_.back().get();
+    env.port = 179;
     env.dialog.clock = &clock_;
     env.dialog.network_test = [] { return true; };
     return env;
@@ -51,7 +53,9 @@ class ShelfAccountTest : public testing::AccountTest {
     return server;
   }
 
-  SignInPageService pages_{milliseconds(200)};
+  cmdserver::AccessKey key_;
+  cmdserver::ChannelService channels_{&key_, nullptr, "en", milliseconds(200)};
+  std::vector<std::unique_ptr<SignInPageHost>> hosts_;
 };
 
 TEST_F(ShelfAccountTest, RefreshWaitsForTheMovieAndThenAsksWithTheToken) {
@@ -178,7 +182,7 @@ TEST_F(ShelfAccountTest, SignInByTheStoresAddress) {
 
 TEST_F(ShelfAccountTest, NamedUserNeedsATokenTheStoreStillTakes) {
   RememberReader();
-  ScriptedPage page(&pages_);
+  ScriptedPage page(&channels_);
   SignInEnvironment env = Environment(&page, "", "");
   ShelfSignInResult out = SignInNamedUser(env, "reader", Server());
   EXPECT_EQ(out.result, kSignedInLocally);
@@ -188,7 +192,7 @@ TEST_F(ShelfAccountTest, NamedUserNeedsATokenTheStoreStillTakes) {
 
   // Without a token the store takes, the page signs the user in.
   AddStoreMember("newcomer", "pw3");
-  ScriptedPage asking(&pages_);
+  ScriptedPage asking(&channels_);
   SignInEnvironment ask_env = Environment(&asking, "newcomer", "pw3");
   ShelfSignInResult asked = SignInNamedUser(ask_env, "newcomer", Server());
   EXPECT_EQ(asking.shown(), 1);
@@ -198,7 +202,7 @@ TEST_F(ShelfAccountTest, NamedUserNeedsATokenTheStoreStillTakes) {
 
 TEST_F(ShelfAccountTest, ChangeOfUser) {
   AddStoreMember("other", "pw2");
-  ScriptedPage page(&pages_);
+  ScriptedPage page(&channels_);
   auto changed = ChangeUser(Environment(&page, "other", "pw2"), "reader", Server());
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->result, kSignedInAtServer);

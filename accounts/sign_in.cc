@@ -2,6 +2,8 @@
 #include "accounts/sign_in.h"
 
 #include "common/codecs.h"
+#include "platform/process.h"
+#include "platform/user_language.h"
 
 namespace accounts {
 namespace {
@@ -10,31 +12,38 @@ std::string OrDashes(std::string text) { return text.empty() ? "---" : text; }
 
 }  // namespace
 
-int SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
+SignInEnvironment PageEnvironment(SignInPageHost* page, int port) {
+  SignInEnvironment env;
+  env.page = page;
+  env.port = port;
+  env.dialog.language = platform::CurrentUserLanguage();
+  env.dialog.open_address = [](const std::string& address) {
+    platform::OpenAddressWithDesktop(address);
+  };
+  return env;
+}
+
+SignInResult SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
            UserSession* session) {
   *session = UserSession();
   auto store = std::make_shared<MemberStore>(env.member_file.empty() ? MemberFilePath()
                                                                      : env.member_file);
-  auto channel = std::make_shared<LoginChannel>();
-  int code = kDialogCancel;
-  int result = kSignInCancelled;
+  std::shared_ptr<cmdserver::PageChannel> channel = env.page->OpenChannel();
+  DialogResult code = kDialogCancel;
+  SignInResult result = kSignInCancelled;
   {
     CUserLoginDlg::Options options = env.dialog;
-    if (env.show_page) {
-      std::string page = std::string(kSignInPagePath) + "?session=" + channel->session();
-      options.show_page = [show = env.show_page, page] { show(page); };
-    }
+    options.show_page = [page = env.page, port = env.port, channel] { page->Show(port, *channel); };
     CUserLoginDlg dialog(kind, std::string(initial_uid), store, channel, std::move(options));
-    env.pages->Attach(channel);
     code = dialog.DoModal();
     result = dialog.result();
   }
-  // The page may still collect the dialog's last call; a later dialog
-  // replaces the channel.
+  // The page may still collect the dialog's last call; the next dialog's
+  // channel replaces this one.
   if (code != kDialogOk) return session->result = kSignInCancelled;
 
   session->result = result;
-  if (result <= 0) return result;
+  if (!SignedIn(result)) return result;
   std::optional<MemberRecord> member = store->CurrentMember();
   if (!member) return result;
   // A member read from the member file holds the system code page, one from

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "accounts/sign_in_page_service.h"
+#include "accounts/sign_in_page_host.h"
 #include "accounts/user_login_dlg.h"
 
 namespace accounts {
@@ -23,21 +23,23 @@ namespace accounts {
 // token the member file kept and no book count; email and my_image "---"
 // when empty.
 struct UserSession : SignedInUser {
-  int result = kSignInCancelled;
+  SignInResult result = kSignInCancelled;
 };
 
 // What SignIn needs from the program that calls it.
 struct SignInEnvironment {
-  // Carries the page's requests; the program's command server hands it every
-  // sign-in page command. REQUIRES: outlives the call.
-  SignInPageService* pages = nullptr;
-  // Shows the page whose address (path and query, below the command server)
-  // is given: opens a browser window on it and prints it. Not called when an
-  // automatic sign-in succeeds by itself.
-  std::function<void(const std::string& page)> show_page;
+  // Opens the page's channel and shows the page (not when an automatic
+  // sign-in succeeds by itself). REQUIRES: outlives the call.
+  SignInPageHost* page = nullptr;
+  int port = 0;  // the command server that serves the page
   CUserLoginDlg::Options dialog;
   std::string member_file;  // MemberFilePath() when empty
 };
+
+// The environment every program's sign-in page shares: `page` on the
+// command server at `port`, texts in the user's language, the registration
+// page in the desktop's browser.
+SignInEnvironment PageEnvironment(SignInPageHost* page, int port);
 
 // Signs the user in. `kind` 1 signs in at once with the member marked for
 // automatic sign-in, 0 only when no usable network is available;
@@ -45,7 +47,7 @@ struct SignInEnvironment {
 // result (1 at the server, 2 locally, 0 cancelled, -1 gave up, 9 the store
 // page asked to leave) and fills `session`; for a result of 0 or less the
 // session holds only the result.
-int SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
+SignInResult SignIn(const SignInEnvironment& env, int kind, std::string_view initial_uid,
            UserSession* session);
 
 }  // namespace accounts

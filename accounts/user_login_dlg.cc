@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "accounts/user_login_dlg.h"
 
+#include <condition_variable>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "accounts/token_service.h"
 #include "common/codecs.h"
 #include "common/settings.h"
+#include "platform/thread_message.h"
 
 namespace accounts {
 namespace {
@@ -25,10 +27,10 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
-const char* Bool(bool value) { return value ? "true" : "false"; }
+bool Flag(const std::string& value) { return value == "1" || value == "true"; }
 
 // What one attempt needs, copied so that the worker shares nothing with the
-// dialog but the store and the channel.
+// dialog but the store, the channel and the slot for its code.
 struct Attempt {
   LoginFields fields;
   bool use_remembered = false;
@@ -59,8 +61,22 @@ int RunAttempt(MemberStore* store, const Attempt& attempt, Clock& clock) {
 
 }  // namespace
 
+std::optional<LoginFields> FieldsOf(const cmdserver::PageEvent& event) {
+  if (event.Get("fields").empty()) return std::nullopt;
+  LoginFields f;
+  // The page speaks UTF-8; the dialog keeps the system code page.
+  f.user_name = common::Utf8ToAnsi(event.Get("username"));
+  f.password = event.Get("strpassword");
+  f.remembered = Flag(event.Get("remembered"));
+  f.remember_password = Flag(event.Get("brempassword"));
+  f.auto_login = Flag(event.Get("bautologin"));
+  f.old_user = Flag(event.Get("olduser"));
+  f.new_user = Flag(event.Get("newuser"));
+  return f;
+}
+
 CUserLoginDlg::CUserLoginDlg(int kind, std::string initial_uid, std::shared_ptr<MemberStore> store,
-                             std::shared_ptr<LoginChannel> channel, Options options)
+                             std::shared_ptr<cmdserver::PageChannel> channel, Options options)
     : kind_(kind),
       initial_uid_(std::move(initial_uid)),
       store_(std::move(store)),
@@ -74,34 +90,57 @@ CUserLoginDlg::~CUserLoginDlg() {
   // A cancelled attempt ends its exchange at once and reports nothing.
   store_->Cancel();
   if (worker_.joinable()) worker_.join();
+  channel_->set_on_event(nullptr);
   channel_->Close();
 }
 
-int CUserLoginDlg::DoModal() {
+DialogResult CUserLoginDlg::DoModal() {
   OnInitDialog();
-  auto gone_deadline = std::chrono::steady_clock::time_point::max();
-  while (!ended_) {
-    if (auto event = channel_->Next(kEventWait)) {
-      if (event->kind == DialogEvent::Kind::kPage && event->event == "pagehide")
-        gone_deadline = std::chrono::steady_clock::now() + options_.page_gone_timeout;
-      else if (event->kind == DialogEvent::Kind::kPage && event->event == "hello")
-        gone_deadline = std::chrono::steady_clock::time_point::max();
-      Handle(*event);
-      continue;
+  if (!options_.loop) {
+    while (!ended_) {
+      if (auto event = channel_->Next(kEventWait)) Handle(*event);
+      Pump();
     }
-    if (options_.keep_running && !options_.keep_running()) {
-      EndDialog(kDialogCancel);
-      break;
-    }
-    // A page that stopped asking for calls has been closed by the user.
-    if (!channel_->PageEverConnected()) continue;
-    bool gone = std::chrono::steady_clock::now() > gone_deadline
-                    ? !channel_->PageConnected(std::chrono::milliseconds(0))
-                    : !channel_->PageConnected(options_.page_timeout);
-    if (gone) EndDialog(kDialogCancel);
+  } else {
+    // A nested level of the program's loop: the page's events and a ticker
+    // that notices a silent page wake it with message 0.
+    const uint32_t thread = options_.loop->thread_id();
+    auto wake = [thread] { platform::PostToThread(thread, {0, 0, 0}); };
+    channel_->set_on_event(wake);
+    std::jthread ticker([wake](std::stop_token stop) {
+      std::mutex mu;
+      std::condition_variable_any cv;
+      std::unique_lock<std::mutex> lock(mu);
+      while (!cv.wait_for(lock, stop, kEventWait, [] { return false; }) &&
+             !stop.stop_requested()) {
+        wake();
+      }
+    });
+    options_.loop->RunUntil([this] { return !Pump(); });
+    channel_->set_on_event(nullptr);
+    // A quit message ended the level: the program is shutting down.
+    if (!ended_) EndDialog(kDialogCancel);
   }
   store_->Cancel();
   return end_code_;
+}
+
+bool CUserLoginDlg::Pump() {
+  while (!ended_) {
+    std::optional<cmdserver::PageEvent> event = channel_->Next();
+    if (!event) break;
+    Handle(*event);
+  }
+  if (ended_ || !opened_at_) return !ended_;
+  // A page that stopped asking for calls has been closed by the user; one
+  // that has only just opened may not have asked yet.
+  const auto now = std::chrono::steady_clock::now();
+  bool gone = gone_deadline_ && now > *gone_deadline_
+                  ? !channel_->PageConnected(std::chrono::milliseconds(0))
+                  : now - *opened_at_ > options_.page_timeout &&
+                        !channel_->PageConnected(options_.page_timeout);
+  if (gone) EndDialog(kDialogCancel);
+  return !ended_;
 }
 
 void CUserLoginDlg::OnInitDialog() {
@@ -122,7 +161,7 @@ void CUserLoginDlg::OnInitDialog() {
       }
     }
   }
-  // The page gets the form when it says hello, so that a late copy never
+  // The page gets the form when it opens its channel, so that a late copy never
   // overwrites what the user has typed.
   if ((kind_ == 1 || !network_) && store_->HasAutoSignInCandidate() && StartWorker()) return;
   ShowPage();
@@ -134,48 +173,60 @@ void CUserLoginDlg::ShowPage() {
   if (options_.show_page) options_.show_page();
 }
 
-void CUserLoginDlg::Handle(const DialogEvent& event) {
-  if (event.kind == DialogEvent::Kind::kWorkerResult) {
-    OnWorkerResult(event.code);
+void CUserLoginDlg::Handle(const cmdserver::PageEvent& event) {
+  if (event.name.empty()) {
+    // The worker has reported (only the program posts unnamed events).
+    std::optional<int> code;
+    {
+      std::lock_guard<std::mutex> lock(worker_mu_);
+      code.swap(worker_code_);
+    }
+    if (code) OnWorkerResult(*code);
     return;
   }
-  if (event.event == "hello") {
+  if (event.name == "open") {
     // A (re)loaded page: give it the whole state.
+    opened_at_ = std::chrono::steady_clock::now();
+    gone_deadline_.reset();
     SendLayout();
     SendFields();
-    if (channel_->busy) channel_->Call(R"({"call":"busy","value":true})");
+    if (busy_) SendBusy(true);
     return;
   }
-  if (event.event == "answer") {
-    OnAnswer(event.value);
+  if (event.name == "pagehide") {
+    gone_deadline_ = std::chrono::steady_clock::now() + options_.page_gone_timeout;
+    return;
+  }
+  if (event.name == "answer") {
+    OnAnswer(event);
     return;
   }
   if (asking_retry_) return;  // the question is modal
-  if (event.event == "navigate") {
-    OnNavigate(event.value);
-  } else if (event.event == "change" && event.element == "UserName") {
+  if (event.name == "navigate") {
+    OnNavigate(event.Get("value"));
+  } else if (event.name == "change" && event.Get("element") == "UserName") {
     // The page has cleared its password box itself; sending the form back
     // would race with what the user types next.
-    if (event.fields) fields_ = *event.fields;
+    if (auto fields = FieldsOf(event)) fields_ = *fields;
     fields_.password.clear();
     fields_.remembered = false;
     remembered_uid_.clear();
-  } else if (event.event == "click") {
+  } else if (event.name == "click") {
     OnClick(event);
   }
 }
 
-void CUserLoginDlg::OnClick(const DialogEvent& event) {
-  const std::string& id = event.element;
+void CUserLoginDlg::OnClick(const cmdserver::PageEvent& event) {
+  const std::string id = event.Get("element");
   if (id == "ButtonOK" || id == "SignIn") {
-    OnSignIn(event.fields.value_or(fields_));
+    OnSignIn(FieldsOf(event).value_or(fields_));
   } else if (id == "ButtonCancel" || id == "Close") {
     EndDialog(kDialogCancel);
   } else if (id == "others") {
     showing_other_ = true;
     SendLayout();
   } else if (id == "NewUser") {
-    if (event.fields) fields_ = *event.fields;
+    if (auto fields = FieldsOf(event)) fields_ = *fields;
     OpenRegistration();
   } else if (id == "OnReturn") {
     // Back on the form, an attempt signs in with the form's fields again.
@@ -195,7 +246,7 @@ void CUserLoginDlg::OnSignIn(const LoginFields& fields) {
     OpenRegistration();
     return;
   }
-  if (channel_->busy) return;
+  if (busy_) return;
   fields_.password = Trim(fields_.password);
   if (fields_.password.empty() && !fields_.remembered && network_) {
     ShowMessage(kMsgNeedPassword, false);
@@ -217,39 +268,40 @@ bool CUserLoginDlg::StartWorker() {
   attempt.use_remembered = fields_.remembered && SameUid(fields_.user_name, remembered_uid_);
   attempt.other_mode = other_mode_;
   attempt.other_address = other_address_;
-  channel_->busy = true;
+  busy_ = true;
   // The previous attempt has reported (or was cancelled): its thread ends now.
   if (worker_.joinable()) worker_.join();
   try {
-    worker_ = std::thread([store = store_, channel = channel_, attempt = std::move(attempt),
-                 clock = options_.clock] {
-      store->ResetCancel();
-      int code = RunAttempt(store.get(), attempt, *clock);
-      if (store->IsCancelled()) {
-        channel->busy = false;
+    // The destructor joins the worker before anything it uses goes.
+    worker_ = std::thread([this, attempt = std::move(attempt), clock = options_.clock] {
+      store_->ResetCancel();
+      int code = RunAttempt(store_.get(), attempt, *clock);
+      if (store_->IsCancelled()) {
+        busy_ = false;
         return;
       }
       // The dialog clears busy when it takes the result, so that a click
       // that follows the result's message is never refused as too early.
-      DialogEvent event;
-      event.kind = DialogEvent::Kind::kWorkerResult;
-      event.code = code;
-      channel->Post(std::move(event));
+      {
+        std::lock_guard<std::mutex> lock(worker_mu_);
+        worker_code_ = code;
+      }
+      channel_->Post(cmdserver::PageEvent{});
     });
   } catch (const std::system_error&) {
-    channel_->busy = false;
+    busy_ = false;
     ShowPage();
     ShowMessage(kMsgSignInFailed, false);
     SendFields();
     return false;
   }
-  channel_->Call(R"({"call":"busy","value":true})");
+  SendBusy(true);
   return true;
 }
 
 void CUserLoginDlg::OnWorkerResult(int code) {
-  channel_->busy = false;
-  channel_->Call(R"({"call":"busy","value":false})");
+  busy_ = false;
+  SendBusy(false);
   // An automatic sign-in that failed needs the user after all.
   if (code != -1 && code != 0) ShowPage();
   if (code == -1) {
@@ -269,10 +321,11 @@ void CUserLoginDlg::OnWorkerResult(int code) {
   }
 }
 
-void CUserLoginDlg::OnAnswer(const std::string& answer) {
-  if (!asking_retry_) return;
+void CUserLoginDlg::OnAnswer(const cmdserver::PageEvent& event) {
+  // Message boxes with only OK are answered as well.
+  if (!asking_retry_ || event.Get("id") != std::to_string(kMsgRetry)) return;
   asking_retry_ = false;
-  if (answer != "yes") {
+  if (event.Get("value") != "yes") {
     result_ = kSignInGaveUp;
     EndDialog(kDialogOk);
   }
@@ -283,7 +336,7 @@ void CUserLoginDlg::OnNavigate(const std::string& target) {
     std::string address = DologonAddress(target);
     if (!address.empty()) other_address_ = address;
     other_mode_ = true;
-    if (!channel_->busy) StartWorker();
+    if (!busy_) StartWorker();
   } else if (target.find("exit", 1) != std::string::npos) {
     result_ = kSignInLeave;
     EndDialog(kDialogOk);
@@ -297,39 +350,45 @@ void CUserLoginDlg::OpenRegistration() {
   if (options_.open_address) options_.open_address(address);
 }
 
-void CUserLoginDlg::EndDialog(int code) {
+void CUserLoginDlg::EndDialog(DialogResult code) {
   ended_ = true;
   end_code_ = code;
   store_->Cancel();
-  channel_->Call(R"({"call":"end","result":)" + std::to_string(code == kDialogOk ? result_ : 0) +
-                 "}");
+  channel_->Call("end", common::JsonObject().Number("result", code == kDialogOk ? Number(result_) : 0));
   channel_->Close();
 }
 
 void CUserLoginDlg::SendFields() {
   const LoginFields& f = fields_;
-  channel_->Call(std::string(R"({"call":"fields","UserName":)") +
-                 common::JsonString(common::AnsiToUtf8(f.user_name)) +
-                 R"(,"strPassword":)" + common::JsonString(f.remembered ? "" : f.password) +
-                 R"(,"remembered":)" + Bool(f.remembered) +
-                 R"(,"bRemPassword":)" + Bool(f.remember_password) +
-                 R"(,"bAutoLogin":)" + Bool(f.auto_login) + R"(,"OldUser":)" + Bool(f.old_user) +
-                 R"(,"NewUser":)" + Bool(f.new_user) + "}");
+  channel_->Call("fields", common::JsonObject()
+                               .Text("UserName", common::AnsiToUtf8(f.user_name))
+                               .Text("strPassword", f.remembered ? "" : f.password)
+                               .Bool("remembered", f.remembered)
+                               .Bool("bRemPassword", f.remember_password)
+                               .Bool("bAutoLogin", f.auto_login)
+                               .Bool("OldUser", f.old_user)
+                               .Bool("NewUser", f.new_user));
 }
 
 void CUserLoginDlg::SendLayout() {
-  channel_->Call(std::string(R"({"call":"layout","mode":)") +
-                 (showing_other_ ? R"("other")" : R"("form")") + R"(,"lang":)" +
-                 common::JsonString(PageLanguageCode(options_.language)) + R"(,"title":)" +
-                 common::JsonString(SignInText(kMsgTitle, options_.language)) + R"(,"login":)" +
-                 common::JsonString(common::StoreLoginAddress()) + R"(,"store":)" +
-                 common::JsonString(common::StoreWebAddress()) + "}");
+  channel_->Call("layout", common::JsonObject()
+                               .Text("mode", showing_other_ ? "other" : "form")
+                               .Text("lang", PageLanguageCode(options_.language))
+                               .Text("title", SignInText(kMsgTitle, options_.language))
+                               .Text("login", common::StoreLoginAddress())
+                               .Text("store", common::StoreWebAddress()));
+}
+
+void CUserLoginDlg::SendBusy(bool busy) {
+  channel_->Call("busy", common::JsonObject().Bool("value", busy));
 }
 
 void CUserLoginDlg::ShowMessage(int id, bool yes_no) {
-  channel_->Call(R"({"call":"message","id":)" + std::to_string(id) + R"(,"text":)" +
-                 common::JsonString(SignInText(id, options_.language)) + R"(,"buttons":)" +
-                 (yes_no ? R"("yesno")" : R"("ok")") + "}");
+  channel_->Call("messageBox", common::JsonObject()
+                                   .Number("id", id)
+                                   .Text("caption", SignInText(kMsgTitle, options_.language))
+                                   .Text("text", SignInText(id, options_.language))
+                                   .Text("buttons", yes_no ? "yesno" : "ok"));
 }
 
 }  // namespace accounts

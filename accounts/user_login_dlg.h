@@ -1,40 +1,51 @@
 // SPDX-License-Identifier: MIT
 // CUserLoginDlg, the member-login dialog of both programs. Its form is the
 // sign-in page (ui/signin/), shown by a browser; the page's element events
-// arrive through a LoginChannel and the dialog answers with calls the page
-// picks up. The dialog prefills the form from the member store, signs in
+// arrive as events of its page channel and the dialog answers with calls the
+// page picks up (ui/channel/PROTOCOL.md, "The sign-in window"). The dialog prefills the form from the member store, signs in
 // automatically when asked to, runs each attempt on a worker thread, maps the
 // worker's code to a sign-in result, opens the registration page, and
 // handles the store's other-server page with its sign-in addresses.
 //
-// Tied to the thread that calls DoModal(); PostEvent()-style input arrives
-// through the channel from any thread.
+// Tied to the thread that calls DoModal(); the page's events arrive through
+// the channel from any thread.
 #ifndef VELLUM_ACCOUNTS_USER_LOGIN_DLG_H_
 #define VELLUM_ACCOUNTS_USER_LOGIN_DLG_H_
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "accounts/clock.h"
-#include "accounts/login_channel.h"
 #include "accounts/member_store.h"
+#include "accounts/sign_in_result.h"
+#include "cmdserver/page_channel.h"
+#include "platform/message_loop.h"
 #include "platform/user_language.h"
 
 namespace accounts {
 
-// Sign-in results (also the values SignIn returns).
-inline constexpr int kSignedInAtServer = 1;
-inline constexpr int kSignedInLocally = 2;
-inline constexpr int kSignInCancelled = 0;
-inline constexpr int kSignInGaveUp = -1;
-inline constexpr int kSignInLeave = 9;
+// The form's fields as the page holds them.
+struct LoginFields {
+  std::string user_name;    // "UserName"
+  std::string password;     // "strPassword" as typed
+  // The password box still shows the remembered password the dialog put
+  // there (the page never sees that password, only a stand-in).
+  bool remembered = false;
+  bool remember_password = true;  // "bRemPassword"
+  bool auto_login = true;         // "bAutoLogin"
+  bool old_user = true;           // "OldUser"
+  bool new_user = false;          // "NewUser"
+};
 
-// How DoModal ended.
-inline constexpr int kDialogOk = 1;
-inline constexpr int kDialogCancel = 2;
+// The fields a page event carries ("fields" = "1" and one field per box),
+// nullopt when it carries none.
+std::optional<LoginFields> FieldsOf(const cmdserver::PageEvent& event);
 
 class CUserLoginDlg {
  public:
@@ -48,9 +59,11 @@ class CUserLoginDlg {
     // Shows the page. Called once, and only when the user is needed: not
     // while an automatic sign-in may still end the dialog by itself.
     std::function<void()> show_page;
-    // Asked about every quarter second on the dialog's thread; false ends
-    // the dialog as cancelled (the program is shutting down).
-    std::function<bool()> keep_running;
+    // The program's message loop on the dialog's thread: the dialog waits
+    // as a nested level of it, so the program's other messages are handled
+    // meanwhile, and a quit message cancels the dialog. Null: the dialog
+    // waits for its page's events alone.
+    platform::MessageLoop* loop = nullptr;
     // The page counts as closed when it has not asked for calls for this long.
     std::chrono::milliseconds page_timeout{60000};
     // ... or for this long after it said it was going away.
@@ -61,7 +74,7 @@ class CUserLoginDlg {
   // 0 does so only without a usable network. `initial_uid` (system code page,
   // at most 511 bytes are kept) preselects a member.
   CUserLoginDlg(int kind, std::string initial_uid, std::shared_ptr<MemberStore> store,
-                std::shared_ptr<LoginChannel> channel, Options options);
+                std::shared_ptr<cmdserver::PageChannel> channel, Options options);
   ~CUserLoginDlg();
   CUserLoginDlg(const CUserLoginDlg&) = delete;
   CUserLoginDlg& operator=(const CUserLoginDlg&) = delete;
@@ -70,34 +83,37 @@ class CUserLoginDlg {
   // give up or leave), kDialogCancel when the user closed the form or the
   // page went away. The store's cancel flag is set on return, so a worker
   // still running reports nothing.
-  int DoModal();
+  DialogResult DoModal();
 
   // The sign-in result; meaningful after DoModal returned kDialogOk.
-  int result() const { return result_; }
+  SignInResult result() const { return result_; }
   MemberStore& store() { return *store_; }
 
  private:
   void OnInitDialog();
-  void Handle(const DialogEvent& event);
-  void OnClick(const DialogEvent& event);
+  // Handles what has arrived; false once the dialog has ended.
+  bool Pump();
+  void Handle(const cmdserver::PageEvent& event);
+  void OnClick(const cmdserver::PageEvent& event);
   void OnSignIn(const LoginFields& fields);
   void OnWorkerResult(int code);
   void OnNavigate(const std::string& target);
-  void OnAnswer(const std::string& answer);
+  void OnAnswer(const cmdserver::PageEvent& event);
   bool StartWorker();
   void OpenRegistration();
-  void EndDialog(int code);
+  void EndDialog(DialogResult code);
   void ShowPage();
 
   // Calls to the page.
   void SendFields();
   void SendLayout();
+  void SendBusy(bool busy);
   void ShowMessage(int id, bool yes_no);
 
   const int kind_;
   std::string initial_uid_;
   std::shared_ptr<MemberStore> store_;
-  std::shared_ptr<LoginChannel> channel_;
+  std::shared_ptr<cmdserver::PageChannel> channel_;
   Options options_;
 
   LoginFields fields_;
@@ -109,10 +125,21 @@ class CUserLoginDlg {
   bool showing_other_ = false;  // the page shows the store's other-server page
   std::string other_address_;
   bool asking_retry_ = false;   // message 3002 waits for its answer
-  int result_ = kSignInCancelled;
+  SignInResult result_ = kSignInCancelled;
   bool ended_ = false;
   bool shown_ = false;
-  int end_code_ = kDialogCancel;
+  // When a page last connected to the channel.
+  std::optional<std::chrono::steady_clock::time_point> opened_at_;
+  // The page said it was going away: it counts as closed unless it polls.
+  std::optional<std::chrono::steady_clock::time_point> gone_deadline_;
+  DialogResult end_code_ = kDialogCancel;
+  // Set while a sign-in attempt runs: by the dialog when it starts the
+  // worker, cleared when it takes the worker's result (or by a cancelled
+  // worker).
+  std::atomic<bool> busy_{false};
+  // The worker's code (the dialog's message 1125), handed over under the lock.
+  std::mutex worker_mu_;
+  std::optional<int> worker_code_;  // guarded by worker_mu_
   // The running or last attempt; joined before the next and at destruction.
   std::thread worker_;
 };

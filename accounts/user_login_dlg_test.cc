@@ -9,6 +9,8 @@
 #include "accounts/sign_in.h"
 #include "accounts/testing/account_test_store.h"
 #include "accounts/token_service.h"
+#include "cmdserver/access_key.h"
+#include "cmdserver/channel_service.h"
 #include "common/codecs.h"
 
 namespace accounts {
@@ -38,7 +40,9 @@ class DialogTest : public testing::AccountTest {
 
   void Open(int kind, bool network, const std::string& uid = "") {
     store_file_ = std::make_shared<MemberStore>();
-    channel_ = std::make_shared<LoginChannel>();
+    channel_ = std::make_shared<cmdserver::PageChannel>("signin");
+    after_ = 0;
+    pending_.clear();
     CUserLoginDlg::Options options;
     options.clock = &clock_;
     options.network_test = [network] { return network; };
@@ -49,7 +53,7 @@ class DialogTest : public testing::AccountTest {
       code_ = dialog.DoModal();
       result_ = dialog.result();
     });
-    Post("page", "hello");
+    channel_->Post({"open", {}});
   }
 
   // The next call containing `text`, skipping others; "" after 20 s.
@@ -61,19 +65,34 @@ class DialogTest : public testing::AccountTest {
         pending_.erase(pending_.begin());
         if (call.find(text) != std::string::npos) return call;
       }
-      for (std::string& c : channel_->TakeCalls(milliseconds(200))) pending_.push_back(c);
+      for (std::string& c : channel_->TakeCalls(after_, milliseconds(200))) {
+        after_ = testing::LastSeq(c, after_);
+        pending_.push_back(c);
+      }
     }
     return "";
   }
 
+  // An element's event with the form's fields, as the page sends it.
   void Post(const std::string& element, const std::string& event, const std::string& value = "",
             std::optional<LoginFields> fields = std::nullopt) {
-    DialogEvent e;
-    e.element = element;
-    e.event = event;
-    e.value = value;
-    e.fields = std::move(fields);
+    cmdserver::PageEvent e{event, {{"element", element}, {"value", value}}};
+    if (fields) {
+      auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+      e.fields.insert({{"fields", "1"},
+                       {"username", fields->user_name},
+                       {"strpassword", fields->password},
+                       {"remembered", flag(fields->remembered)},
+                       {"brempassword", flag(fields->remember_password)},
+                       {"bautologin", flag(fields->auto_login)},
+                       {"olduser", flag(fields->old_user)},
+                       {"newuser", flag(fields->new_user)}});
+    }
     channel_->Post(std::move(e));
+  }
+  // The page's answer to message box `id`.
+  void Answer(int id, const std::string& value) {
+    channel_->Post({"answer", {{"id", std::to_string(id)}, {"value", value}}});
   }
 
   // Waits for the dialog to end.
@@ -91,13 +110,14 @@ class DialogTest : public testing::AccountTest {
   }
 
   std::shared_ptr<MemberStore> store_file_;
-  std::shared_ptr<LoginChannel> channel_;
+  std::shared_ptr<cmdserver::PageChannel> channel_;
+  uint64_t after_ = 0;
   std::thread thread_;
   std::vector<std::string> pending_;
   std::vector<std::string> opened_;
   milliseconds page_timeout_{60000};
-  int code_ = -100;
-  int result_ = -100;
+  DialogResult code_ = static_cast<DialogResult>(-100);
+  SignInResult result_ = static_cast<SignInResult>(-100);
 };
 
 TEST_F(DialogTest, SignsInAtTheServer) {
@@ -133,7 +153,7 @@ TEST_F(DialogTest, RememberedPasswordSignsInWithoutTheNetwork) {
   WaitCall(R"("call":"fields")");
   Post("SignIn", "click", "", Form("READER", "wrong"));
   EXPECT_NE(WaitCall(R"("id":3002)"), "");  // the server cannot be reached
-  Post("Message", "answer", "yes");
+  Answer(3002, "yes");
   Post("SignIn", "click", "", Form("READER", "vellum"));
   Finish();
   EXPECT_EQ(result_, kSignedInLocally);
@@ -174,7 +194,8 @@ TEST_F(DialogTest, MessagesAndRetries) {
   Open(0, true);
   WaitCall(R"("call":"fields")");
   Post("SignIn", "click", "", Form("reader", "  "));
-  EXPECT_NE(WaitCall(R"("id":3004,"text":"Please input your password","buttons":"ok")"), "");
+  EXPECT_NE(WaitCall(R"("id":3004,"caption":"Vellum Member Login","text":"Please input your password",)"
+                     R"("buttons":"ok")"), "");
   Post("SignIn", "click", "", Form(" ", "x"));
   EXPECT_NE(WaitCall(R"("id":3003)"), "");
   Post("SignIn", "click", "", Form("reader", "wrong"));
@@ -183,7 +204,8 @@ TEST_F(DialogTest, MessagesAndRetries) {
   Post("SignIn", "click", "", Form("reader", "vellum"));
   EXPECT_NE(WaitCall(R"("id":3002)"), "");
   Post("SignIn", "click", "", Form("reader", "vellum"));  // the question is modal
-  Post("Message", "answer", "no");
+  Answer(3006, "ok");  // another box's answer leaves the question open
+  Answer(3002, "no");
   Finish();
   EXPECT_EQ(code_, kDialogOk);
   EXPECT_EQ(result_, kSignInGaveUp);
@@ -246,7 +268,7 @@ TEST_F(DialogTest, ReturningFromTheOtherServerUsesTheFormAgain) {
   Post("others", "click");
   Post("page", "navigate", "vellums://dologon/127.0.0.1:9/nothing");
   EXPECT_NE(WaitCall(R"("id":3002)"), "");
-  Post("Message", "answer", "yes");
+  Answer(3002, "yes");
   Post("OnReturn", "click");
   EXPECT_NE(WaitCall(R"("mode":"form")"), "");
   Post("SignIn", "click", "", Form("reader", "vellum"));
@@ -273,6 +295,15 @@ TEST_F(DialogTest, FormEvents) {
   EXPECT_EQ(opened_[0], store_->Url("/login/register.aspx?LogonValue=new+one"));
 }
 
+TEST_F(DialogTest, APageThatHasNotPolledYetIsNotTakenForClosed) {
+  page_timeout_ = milliseconds(3000);
+  Open(0, true);
+  std::this_thread::sleep_for(milliseconds(500));  // loading, no poll yet
+  Post("SignIn", "click", "", Form("reader", "vellum"));
+  Finish();
+  EXPECT_EQ(result_, kSignedInAtServer);
+}
+
 TEST_F(DialogTest, AClosedPageCancels) {
   page_timeout_ = milliseconds(300);
   Open(0, true);
@@ -281,40 +312,24 @@ TEST_F(DialogTest, AClosedPageCancels) {
   EXPECT_EQ(code_, kDialogCancel);
 }
 
-TEST_F(DialogTest, SignInFillsTheSession) {
+TEST_F(DialogTest, SignInFillsTheSessionThroughTheChannelService) {
   AddStoreMember("Wang", "pw", "&nid=W%20W&hires=H&points=5&balance=6&books=7");
-  SignInPageService pages(milliseconds(200));
-  SignInEnvironment env;
-  env.pages = &pages;
+  cmdserver::AccessKey key;
+  cmdserver::ChannelService channels(&key, nullptr, "en", milliseconds(200));
+  testing::ScriptedPage page(&channels);
+  std::string address;
+  auto sign_in_as_wang = page.Shower("Wang", "pw");
+  SignInPageHost host(&channels, [&](const std::string& a) {
+    address = a;
+    sign_in_as_wang(a);
+  });
+  SignInEnvironment env = PageEnvironment(&host, 4321);
   env.dialog.clock = &clock_;
   env.dialog.network_test = [] { return true; };
-  std::thread page;
-  env.show_page = [&](const std::string& address) {
-    std::string session = address.substr(address.find("session=") + 8);
-    page = std::thread([&pages, session] {
-      auto param = [&session](std::map<std::string, std::string> values) {
-        values["session"] = session;
-        return [values](std::string_view name) {
-          auto it = values.find(std::string(name));
-          return it == values.end() ? std::string() : it->second;
-        };
-      };
-      pages.Handle("signinEvent", param({{"element", "page"}, {"event", "hello"}}));
-      pages.Handle("signinPoll", param({}));
-      pages.Handle("signinEvent",
-                   param({{"element", "SignIn"}, {"event", "click"}, {"fields", "1"},
-                          {"username", "Wang"}, {"strpassword", "pw"}, {"olduser", "1"}}));
-      for (int i = 0; i < 100; ++i) {
-        auto reply = pages.Handle("signinPoll", param({}));
-        if (reply->body.find(R"("call":"end")") != std::string::npos) break;
-      }
-      auto other = [](std::string_view name) { return std::string(name == "session" ? "x" : ""); };
-      EXPECT_EQ(pages.Handle("signinPoll", other)->body, R"({"stale":true})");
-    });
-  };
   UserSession session;
   EXPECT_EQ(SignIn(env, 0, "", &session), kSignedInAtServer);
-  page.join();
+  EXPECT_TRUE(address.starts_with("http://127.0.0.1:4321/0/ui/signin/signin.html?launch="))
+      << address;
   EXPECT_EQ(session.result, kSignedInAtServer);
   EXPECT_EQ(session.uid, "Wang");
   EXPECT_EQ(session.nid, "W W");
@@ -326,7 +341,16 @@ TEST_F(DialogTest, SignInFillsTheSession) {
   EXPECT_EQ(session.total_points, 5);
   EXPECT_EQ(session.remain_credits, 6);
   EXPECT_EQ(session.book_count, 7);
-  EXPECT_FALSE(pages.Handle("other", [](std::string_view) { return std::string(); }));
+  // The launch code was spent; the ended dialog's channel answers no more.
+  std::string launch = address.substr(address.find("launch=") + 7);
+  EXPECT_NE(testing::AskChannels(&channels, {{"do", "channelOpen"}, {"window", "signin"},
+                                             {"launch", launch}})
+                .find(R"("refused":true)"),
+            std::string::npos);
+  EXPECT_NE(testing::AskChannels(&channels, {{"do", "channelOpen"}, {"window", "signin"},
+                                             {"vkey", key.secret()}})
+                .find(R"("reason":"closed")"),
+            std::string::npos);
 }
 
 }  // namespace

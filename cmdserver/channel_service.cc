@@ -132,10 +132,12 @@ std::string ChannelService::Open(const CommandRequest& request) {
 
 std::string ChannelService::Poll(const CommandRequest& request) {
   std::shared_ptr<PageChannel> channel = FindById(request.Get("channel"));
-  if (!channel || channel->closed()) return R"({"closed":true})";
+  if (!channel) return R"({"closed":true})";
   uint64_t after = Number(request.Get("after"));
   if (after == UINT64_MAX) after = 0;
   std::vector<std::string> calls = channel->TakeCalls(after, poll_wait_);
+  // A window's last calls (a dialog's end) still reach its page.
+  if (calls.empty() && channel->closed()) return R"({"closed":true})";
   std::string body = R"({"calls":[)";
   for (size_t i = 0; i < calls.size(); ++i) body += (i ? "," : "") + calls[i];
   return body + "]}";

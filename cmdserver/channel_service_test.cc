@@ -147,10 +147,12 @@ TEST_F(ChannelServiceTest, UploadsArriveInPiecesInOrder) {
   EXPECT_TRUE(channel_->TakeUploads("b2").empty());
 }
 
-TEST_F(ChannelServiceTest, ClosedChannelEndsPollsAtOnce) {
+TEST_F(ChannelServiceTest, ClosedChannelHandsOutItsLastCallsThenEndsPollsAtOnce) {
+  channel_->Call("end", common::JsonObject().Number("result", 1));
   channel_->Close();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Poll(0), R"({"closed":true})");
+  EXPECT_EQ(Poll(0), R"({"calls":[{"seq":1,"call":"end","result":1}]})");
+  EXPECT_EQ(Poll(1), R"({"closed":true})");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(channel_->Call("tour"), 0u);
 }

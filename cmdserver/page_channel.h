@@ -37,7 +37,10 @@ namespace cmdserver {
 inline constexpr int kChannelProtocolVersion = 1;
 
 struct PageEvent {
-  std::string name;  // "flash", "answer", "notice", "upload", ...
+  // "flash", "answer", "notice", "upload", ... Never empty when it comes
+  // from a page: the program's own threads post unnamed events to wake the
+  // window's thread.
+  std::string name;
   // The event's other parameters by (lower-case) name.
   std::map<std::string, std::string, std::less<>> fields;
 
@@ -63,7 +66,8 @@ class PageChannel {
                 std::string_view latest = {});
   // The calls numbered after `after` as JSON objects, in order, waiting at
   // most `wait` for the first; calls up to `after` are forgotten. Returns at
-  // once (possibly empty) once the channel is closed.
+  // once (possibly empty) once the channel is closed: the calls queued
+  // before it closed are still handed out.
   std::vector<std::string> TakeCalls(uint64_t after, std::chrono::milliseconds wait);
   // The number of the last call queued, 0 before the first.
   uint64_t last_call() const;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "accounts/sign_in_page_service.h"
 #include "cmdserver/access_key.h"
 #include "common/file_routines.h"
 #include "platform/file_system.h"
@@ -61,9 +60,8 @@ int main(int argc, char** argv) {
       ui::BrowserProfileFolder() + "-Reader-" + std::to_string(loop.thread_id());
   std::unique_ptr<ui::WindowSurface> surface = ui::ChooseWindowSurface(profile);
   reader::PageReaderWindow window(&loop, surface.get());
-  accounts::SignInPageService sign_in_pages;
-  reader::PageSignIn sign_in(&sign_in_pages);
-  reader::PageCommands page_commands(&sign_in_pages);
+  // The sign-in page connects through the command server's page channel.
+  reader::PageSignIn sign_in;
 
   reader::ReaderDependencies dependencies;
   dependencies.prompter = &prompter;
@@ -74,7 +72,6 @@ int main(int argc, char** argv) {
     return platform::StartDetachedProcess(argv);
   };
   dependencies.resources = reader::ReaderResources();
-  dependencies.page_commands = &page_commands;
   dependencies.access_key = &access_key;
   dependencies.main_thread_id = loop.thread_id();
 

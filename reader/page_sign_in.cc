@@ -5,7 +5,6 @@
 
 #include "accounts/sign_in.h"
 #include "platform/process.h"
-#include "platform/user_language.h"
 
 namespace reader {
 namespace {
@@ -18,36 +17,22 @@ void PrintAndOpen(const std::string& address) {
 
 }  // namespace
 
-PageSignIn::PageSignIn(accounts::SignInPageService* pages,
-                       std::function<void(const std::string&)> show)
-    : pages_(pages), show_(show ? std::move(show) : PrintAndOpen) {}
+PageSignIn::PageSignIn(std::function<void(const std::string&)> show)
+    : show_(show ? std::move(show) : PrintAndOpen) {}
 
-int PageSignIn::SignIn(int port, ReaderUser* user) {
-  accounts::SignInEnvironment env;
-  env.pages = pages_;
-  std::string origin = "http://127.0.0.1:" + std::to_string(port);
-  env.show_page = [this, origin](const std::string& page) { show_(origin + page); };
-  env.dialog.language = platform::CurrentUserLanguage();
-  env.dialog.open_address = [](const std::string& address) {
-    platform::OpenAddressWithDesktop(address);
-  };
+int PageSignIn::SignIn(int port, cmdserver::ChannelService* channels, ReaderUser* user) {
+  // The dialog's channel stays with `channels` after the dialog, for the
+  // page's last calls.
+  accounts::SignInPageHost page(channels, show_);
   accounts::UserSession session;
-  int result = accounts::SignIn(env, 0, "", &session);
-  if (result > 0) {
+  accounts::SignInResult result =
+      accounts::SignIn(accounts::PageEnvironment(&page, port), 0, "", &session);
+  if (accounts::SignedIn(result)) {
     user->uid = session.uid;
     user->password = session.password;
     user->token = session.token;
   }
-  return result;
-}
-
-void PageCommands::Dispatch(const cmdserver::CommandRequest& request,
-                            cmdserver::CommandResponse* response) {
-  auto reply = pages_->Handle(request.Get("do"),
-                              [&request](std::string_view name) { return request.Get(name); });
-  if (!reply) return;
-  response->set_content_type(reply->content_type);
-  response->SetBody(std::move(reply->body));
+  return accounts::Number(result);
 }
 
 }  // namespace reader

@@ -91,7 +91,6 @@ int ReaderApp::Run() {
   ReaderService::Options options;
   options.install_directory = install_directory_;
   options.resources = deps_.resources;
-  options.more_commands = deps_.page_commands;
   options.access_key = deps_.access_key;
   options.page_language =
       platform::CurrentUserLanguage() == platform::UserLanguage::kChinese ? "zh-CN" : "en";
@@ -176,7 +175,7 @@ bool ReaderApp::ChooseUser(const std::string& token) {
 bool ReaderApp::SignInLoop() {
   for (int messages = 0;;) {
     ReaderUser user;
-    int result = deps_.sign_in ? deps_.sign_in->SignIn(service_->port(), &user) : 0;
+    int result = deps_.sign_in ? deps_.sign_in->SignIn(service_->port(), service_->channels(), &user) : 0;
     if (result == 0) return false;
     if (result > 0) {
       accounts::WriteLastUser(common::AnsiToUtf8(user.uid), user.token, deps_.clock->Now());

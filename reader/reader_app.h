@@ -41,10 +41,11 @@ struct ReaderUser {
 class ReaderSignIn {
  public:
   virtual ~ReaderSignIn() = default;
-  // Shows the sign-in page on the reader's server at `port` and waits for
-  // it; returns the sign-in result (1 at the store, 2 locally, 0 cancelled,
-  // -1 gave up, 9 left) and, for a positive one, the user.
-  virtual int SignIn(int port, ReaderUser* user) = 0;
+  // Shows the sign-in page on the reader's server at `port`, connected
+  // through `channels`, and waits for it; returns the sign-in result (1 at
+  // the store, 2 locally, 0 cancelled, -1 gave up, 9 left) and, for a
+  // positive one, the user.
+  virtual int SignIn(int port, cmdserver::ChannelService* channels, ReaderUser* user) = 0;
 };
 
 // Where the reader's pages are served: the command server's address
@@ -74,10 +75,8 @@ struct ReaderDependencies {
   std::function<bool(std::string_view)> open_address;
   // Starts a program that runs on its own.
   std::function<bool(const std::vector<std::string>&)> start_program;
-  // The program's built-in resources and the commands of its other pages
-  // (the sign-in page), handed to the book service.
+  // The program's built-in resources, handed to the book service.
   std::span<const cmdserver::EmbeddedResource> resources;
-  cmdserver::CommandHandler* page_commands = nullptr;
   // The run's secret every request to the command server must carry; the
   // self-test carries it too, and it is written to the reader's key file
   // (VelReader.key) once the server runs. Null: the server asks for none.

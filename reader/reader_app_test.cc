@@ -53,7 +53,7 @@ class ScriptedSignIn : public ReaderSignIn {
  public:
   explicit ScriptedSignIn(std::deque<int> results, std::string uid = "PAGEUSER")
       : results_(std::move(results)), uid_(std::move(uid)) {}
-  int SignIn(int port, ReaderUser* user) override {
+  int SignIn(int port, cmdserver::ChannelService*, ReaderUser* user) override {
     ports.push_back(port);
     int result = results_.empty() ? 0 : results_.front();
     if (!results_.empty()) results_.pop_front();

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "accounts/sign_in_page_service.h"
 #include "bookfile/book_folders.h"
 #include "bookfile/book_location.h"
 #include "cmdserver/access_key.h"
@@ -34,7 +33,6 @@
 #include "shelf/shelf_app.h"
 #include "shelf/shelf_command_handler.h"
 #include "shelf/shelf_window.h"
-#include "shelf/sign_in_commands.h"
 #include "shelf/system_updater_runner.h"
 #include "shelf/terminal_import_dialog.h"
 #include "ui/window/browser_window_surface.h"
@@ -119,8 +117,6 @@ int main(int argc, char** argv) {
   platform::TerminalPrompter prompter;
   // Every request to the command server carries this run's secret.
   cmdserver::AccessKey access_key;
-  // Signing in goes through the sign-in page, served by the command server.
-  accounts::SignInPageService sign_in_pages;
   // What the shelf's commands keep while the command server runs.
   std::unique_ptr<shelf::DownloadFailureNotices> download_failures;
   downloads::ShelfDownloadList::Options download_options;
@@ -136,13 +132,12 @@ int main(int argc, char** argv) {
         if (download_failures) download_failures->ReportAlreadyHere(names);
       };
   shelf::ShelfState state({shelf::ShelfResources(), download_options});
-  // The page channel first, then the sign-in page's commands, then the
-  // shelf's table.
+  // The page channel first (the shelf window's and the sign-in page's),
+  // then the shelf's table.
   shelf::ShelfCommandHandler shelf_commands(&state);
-  shelf::SignInCommands sign_in_commands(&sign_in_pages, &shelf_commands);
   const bool chinese = platform::CurrentUserLanguage() == platform::UserLanguage::kChinese;
-  cmdserver::ChannelService commands(&access_key, &sign_in_commands, chinese ? "zh-CN" : "en");
-  shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get(), nullptr, &commands);
+  cmdserver::ChannelService commands(&access_key, &shelf_commands, chinese ? "zh-CN" : "en");
+  shelf::PageSignIn sign_in(&commands, {}, &loop);
 
   StateDownloads requests(&state);
   std::unique_ptr<ui::WindowSurface> surface = ui::ChooseWindowSurface(ui::BrowserProfileFolder());

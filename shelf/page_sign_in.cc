@@ -8,7 +8,6 @@
 #include "accounts/shelf_account.h"
 #include "common/codecs.h"
 #include "platform/process.h"
-#include "platform/user_language.h"
 #include "ui/window/browser_window_surface.h"
 
 namespace shelf {
@@ -17,7 +16,7 @@ namespace {
 SignInOutcome Outcome(const accounts::ShelfSignInResult& result) {
   SignInOutcome outcome;
   outcome.result = result.result;
-  if (result.result <= 0) return outcome;
+  if (!accounts::SignedIn(result.result)) return outcome;
   outcome.user = result;
   outcome.info_document = result.info_document;
   return outcome;
@@ -41,60 +40,20 @@ void ShowPageInBrowser(const std::string& address) {
   platform::OpenAddressWithDesktop(address);
 }
 
-PageSignIn::PageSignIn(accounts::SignInPageService* pages,
-                       std::function<void(const std::string&)> show,
-                       platform::MessageQueue* queue, accounts::Clock* clock,
-                       cmdserver::ChannelService* channels)
-    : pages_(pages),
-      channels_(channels),
-      show_(show ? std::move(show) : ShowPageInBrowser),
-      queue_(queue),
+PageSignIn::PageSignIn(cmdserver::ChannelService* channels,
+                       std::function<void(const std::string&)> show, platform::MessageLoop* loop,
+                       accounts::Clock* clock)
+    : page_(channels, show ? std::move(show) : ShowPageInBrowser),
+      loop_(loop),
       clock_(clock ? clock : &accounts::SystemClock()) {}
 
-PageSignIn::~PageSignIn() {
-  StopBackgroundJobs();
-  if (channel_) channels_->Detach(channel_);
-}
-
-void PageSignIn::ReleaseHeldMessages() {
-  for (const platform::ThreadMessage& message : held_)
-    platform::PostToThread(platform::CurrentThreadId(), message);
-  held_.clear();
-}
+PageSignIn::~PageSignIn() { StopBackgroundJobs(); }
 
 accounts::SignInEnvironment PageSignIn::Environment(const SignInContext& context) {
-  accounts::SignInEnvironment env;
-  env.pages = pages_;
-  std::string origin = "http://127.0.0.1:" + std::to_string(context.port);
-  if (channels_ && !channel_) {
-    channel_ = std::make_shared<cmdserver::PageChannel>("signin");
-    channels_->Attach(channel_);
-  }
-  // Each page gets a launch code of its own, spent when it opens.
-  env.show_page = [this, origin](const std::string& page) {
-    std::string address = origin + page;
-    if (channel_) {
-      address += (page.find('?') == std::string::npos ? "?launch=" : "&launch=") +
-                 channels_->LaunchCode(*channel_);
-    }
-    show_(address);
-  };
+  accounts::SignInEnvironment env = accounts::PageEnvironment(&page_, context.port);
   env.dialog.clock = clock_;
   env.dialog.network_test = network_test_;
-  env.dialog.language = platform::CurrentUserLanguage();
-  env.dialog.open_address = [](const std::string& address) {
-    platform::OpenAddressWithDesktop(address);
-  };
-  if (queue_) {
-    env.dialog.keep_running = [this] {
-      bool quit = false;
-      while (auto message = queue_->Get(0)) {
-        quit = quit || message->message == platform::kQuitMessage;
-        held_.push_back(*message);
-      }
-      return !quit;
-    };
-  }
+  env.dialog.loop = loop_;
   return env;
 }
 
@@ -106,10 +65,8 @@ std::optional<SignInOutcome> PageSignIn::RestoreLastUser(const SignInContext& co
 
 SignInOutcome PageSignIn::ShowSignInDialog(int kind, std::string_view initial_uid,
                                            const SignInContext& context) {
-  SignInOutcome outcome = Outcome(
+  return Outcome(
       accounts::SignInWithPage(Environment(context), kind, initial_uid, Server(context)));
-  ReleaseHeldMessages();
-  return outcome;
 }
 
 SignInOutcome PageSignIn::SignInByAddress(std::string_view address,
@@ -118,16 +75,12 @@ SignInOutcome PageSignIn::SignInByAddress(std::string_view address,
 }
 
 SignInOutcome PageSignIn::SignInNamedUser(std::string_view uid, const SignInContext& context) {
-  SignInOutcome outcome =
-      Outcome(accounts::SignInNamedUser(Environment(context), uid, Server(context)));
-  ReleaseHeldMessages();
-  return outcome;
+  return Outcome(accounts::SignInNamedUser(Environment(context), uid, Server(context)));
 }
 
 std::optional<SignInOutcome> PageSignIn::ChangeUser(std::string_view current_uid,
                                                     const SignInContext& context) {
   auto changed = accounts::ChangeUser(Environment(context), current_uid, Server(context));
-  ReleaseHeldMessages();
   if (!changed) return std::nullopt;
   return Outcome(*changed);
 }

@@ -5,7 +5,7 @@
 // else in the desktop's browser, and the address is always printed, so a
 // user on a terminal can open it by hand.
 //
-// Main thread only; the page service must outlive the object.
+// Main thread only; the channel service must outlive the object.
 #ifndef VELLUM_SHELF_PAGE_SIGN_IN_H_
 #define VELLUM_SHELF_PAGE_SIGN_IN_H_
 
@@ -17,26 +17,23 @@
 #include "accounts/clock.h"
 #include "accounts/shelf_account.h"
 #include "accounts/sign_in.h"
-#include "accounts/sign_in_page_service.h"
+#include "accounts/sign_in_page_host.h"
 #include "cmdserver/channel_service.h"
-#include "platform/thread_message.h"
+#include "platform/message_loop.h"
 #include "shelf/shelf_services.h"
 
 namespace shelf {
 
 class PageSignIn : public ShelfSignIn {
  public:
-  // `show` opens a full page address ("http://127.0.0.1:<port>/..."); empty:
-  // ShowPageInBrowser. While the page is open the messages of `queue` (the
-  // main thread's, may be null) are held back and posted again afterwards; a
-  // quit message cancels the page first. `clock` (the system's when null)
-  // times the dialog and the background jobs and must outlive the object.
-  // `channels` (may be null) gives the page its launch code, which it
-  // exchanges for the command server's access key.
-  explicit PageSignIn(accounts::SignInPageService* pages,
+  // `channels` carries the page's channel; `show` opens a full page address
+  // ("http://127.0.0.1:<port>/..."); empty: ShowPageInBrowser. While the
+  // page is open the dialog waits as a nested level of `loop` (the main
+  // thread's, may be null). `clock` (the system's when null) times the
+  // dialog and the background jobs and must outlive the object.
+  explicit PageSignIn(cmdserver::ChannelService* channels,
                       std::function<void(const std::string&)> show = {},
-                      platform::MessageQueue* queue = nullptr, accounts::Clock* clock = nullptr,
-                      cmdserver::ChannelService* channels = nullptr);
+                      platform::MessageLoop* loop = nullptr, accounts::Clock* clock = nullptr);
   ~PageSignIn() override;
 
   // Replaces the sign-in dialog's test for a usable network.
@@ -61,17 +58,11 @@ class PageSignIn : public ShelfSignIn {
 
  private:
   accounts::SignInEnvironment Environment(const SignInContext& context);
-  // Posts the messages held back while a page was open.
-  void ReleaseHeldMessages();
 
-  accounts::SignInPageService* pages_;
-  cmdserver::ChannelService* channels_;
-  std::shared_ptr<cmdserver::PageChannel> channel_;  // the sign-in page's, with channels_
-  std::function<void(const std::string&)> show_;
-  platform::MessageQueue* queue_;
+  accounts::SignInPageHost page_;
+  platform::MessageLoop* loop_;
   accounts::Clock* clock_;
   std::function<bool()> network_test_;
-  std::vector<platform::ThreadMessage> held_;
   std::unique_ptr<accounts::TokenRefresher> refresher_;
   std::unique_ptr<accounts::UsageReporter> usage_;
 };

@@ -58,15 +58,34 @@ ShelfApp::~ShelfApp() {
 }
 
 void ShelfApp::Dispatch(const platform::ThreadMessage& message) {
+  if (message.message == 0) return;  // only wakes the loop
   if (reply_reader_ && reply_reader_->Received(message)) return;
-  if (guard_ && message.message == guard_->wake_message()) {
+  const bool later_start = guard_ && message.message == guard_->wake_message();
+  if (signing_in_ > 0) {
+    if (later_start) held_command_lines_.push_back(guard_->block().command_line());
+    held_.push_back(message);
+    return;
+  }
+  if (later_start) {
     reply_to_ = static_cast<uint32_t>(message.wparam);
-    SecondInstanceCommand();
+    std::string command_line = guard_->block().command_line();
+    if (!held_command_lines_.empty()) {
+      command_line = std::move(held_command_lines_.front());
+      held_command_lines_.pop_front();
+    }
+    SecondInstanceCommand(command_line);
     return;
   }
   if (message.message == kUpdateStagedMessage) run_updater_on_exit_ = true;
   if (message.message == kSendInfoDocumentMessage) TakeRefreshedState();
   if (IsWindowMessage(message.message)) deps_.window->OnThreadMessage(message);
+}
+
+ShelfApp::HoldMessages::~HoldMessages() {
+  if (--app_->signing_in_ > 0) return;
+  for (const platform::ThreadMessage& message : app_->held_)
+    platform::PostToThread(app_->deps_.loop->thread_id(), message);
+  app_->held_.clear();
 }
 
 int ShelfApp::InitInstance() {
@@ -197,10 +216,11 @@ SignInContext ShelfApp::Context() const {
 void ShelfApp::Adopt(const SignInOutcome& outcome) {
   user_ = outcome.user;
   startup_info_document_ = outcome.info_document;
-  if (outcome.result == 1) guard_->block().set_token(user_.token);
+  if (outcome.result == accounts::kSignedInAtServer) guard_->block().set_token(user_.token);
 }
 
 bool ShelfApp::SignInForStart(const ShelfCommandLine& line) {
+  HoldMessages hold(this);
   if (line.HasStoreAddress()) {
     HandleStoreAddress(line.lowered());
     quiet_start_ = true;
@@ -232,9 +252,9 @@ bool ShelfApp::SignInForStart(const ShelfCommandLine& line) {
     return true;
   }
   SignInOutcome outcome = sign_in->ShowSignInDialog(1, "", Context());
-  if (outcome.result < 1) return false;
+  if (!accounts::SignedIn(outcome.result)) return false;
   Adopt(outcome);
-  sign_in_state_ = line.IsAutorun() ? 2 : outcome.result;
+  sign_in_state_ = line.IsAutorun() ? 2 : accounts::Number(outcome.result);
   // Reading alone needs no account.
   if (line.IsOnlyRead() && user_.uid.empty()) user_.uid = kGuestUser;
   return true;
@@ -247,7 +267,7 @@ void ShelfApp::HandleStoreAddress(const std::string& lowered_line) {
     if (!deps_.sign_in || !IsOnHostOf(*request.sign_in_address, common::StoreLoginAddress()))
       return;
     SignInOutcome outcome = deps_.sign_in->SignInByAddress(*request.sign_in_address, Context());
-    if (outcome.result != 1) return;
+    if (outcome.result != accounts::kSignedInAtServer) return;
     Adopt(outcome);
     sign_in_state_ = 1;
     return;
@@ -259,10 +279,13 @@ void ShelfApp::HandleStoreAddress(const std::string& lowered_line) {
     deps_.downloads->RequestDownload(address, request.uid);
   }
   if (sign_in_state_ >= 1 || !deps_.sign_in) return;
+  HoldMessages hold(this);
   SignInOutcome outcome = deps_.sign_in->SignInNamedUser(common::Utf8ToAnsi(request.uid),
                                                          Context());
-  sign_in_state_ = outcome.result;
-  if (outcome.result >= 1) Adopt(outcome);
+  // Leaving through the store page (9) or giving up (-1) signs nobody in.
+  if (!accounts::SignedIn(outcome.result)) return;
+  sign_in_state_ = accounts::Number(outcome.result);
+  Adopt(outcome);
 }
 
 void ShelfApp::ImportCommandLineFiles(const ShelfCommandLine& line) {
@@ -286,8 +309,8 @@ void ShelfApp::RunImportDialog(std::vector<std::string> paths) {
   if (deps_.import_dialog) deps_.import_dialog->Run(user_.uid, paths);
 }
 
-void ShelfApp::SecondInstanceCommand() {
-  ShelfCommandLine line(DropProgramPath(TrimWhiteSpace(guard_->block().command_line())));
+void ShelfApp::SecondInstanceCommand(const std::string& command_line) {
+  ShelfCommandLine line(DropProgramPath(TrimWhiteSpace(command_line)));
   // The later start's terminal hears what came of its command line.
   HandOverReply reply(std::exchange(reply_to_, 0));
   // Closing needs nobody signed in; everything else waits for a user.
@@ -376,11 +399,12 @@ void ShelfApp::StartUsageReport() {
 
 void ShelfApp::ChangeUser() {
   if (!deps_.sign_in) return;
+  HoldMessages hold(this);
   std::optional<SignInOutcome> changed = deps_.sign_in->ChangeUser(user_.uid, Context());
   if (!changed) return;
   user_ = changed->user;
   startup_info_document_ = changed->info_document;
-  sign_in_state_ = changed->result;
+  sign_in_state_ = accounts::Number(changed->result);
   // The reader takes the shelf's token from the block: the earlier user's
   // must not outlive the change. A local sign-in's token comes with its
   // refresh.

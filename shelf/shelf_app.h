@@ -9,6 +9,7 @@
 #ifndef VELLUM_SHELF_SHELF_APP_H_
 #define VELLUM_SHELF_SHELF_APP_H_
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -82,7 +83,7 @@ class ShelfApp : public ShelfWindowHost {
   // closed window, a cancelled sign-in), 1 when it could not run.
   int InitInstance();
   // Acts on the command line a later start left in the instance block.
-  void SecondInstanceCommand();
+  void SecondInstanceCommand(const std::string& command_line);
   // Stops the sign-in's background jobs, then the command server and the
   // state of its commands.
   void ExitInstance();
@@ -119,6 +120,23 @@ class ShelfApp : public ShelfWindowHost {
   void set_run_updater_on_exit(bool run) override { run_updater_on_exit_ = run; }
 
  private:
+  // While a sign-in page is open the main thread's loop runs a nested level:
+  // the messages that arrive meanwhile wait for the outer level. They are
+  // posted again once the sign-in's outcome has been taken over (one
+  // HoldMessages lives for each sign-in that may open the page); a later
+  // start's command line is read as its message comes, since the next later
+  // start replaces it in the instance block.
+  class HoldMessages {
+   public:
+    explicit HoldMessages(ShelfApp* app) : app_(app) { ++app_->signing_in_; }
+    ~HoldMessages();
+    HoldMessages(const HoldMessages&) = delete;
+    HoldMessages& operator=(const HoldMessages&) = delete;
+
+   private:
+    ShelfApp* app_;
+  };
+
   void Dispatch(const platform::ThreadMessage& message);
   void ScanLegacyLibrary();
   void FirstRunCleanUp();
@@ -149,6 +167,11 @@ class ShelfApp : public ShelfWindowHost {
   HandOverReplyReader* reply_reader_ = nullptr;
   // The later start whose command line is being handled; 0 for none.
   uint32_t reply_to_ = 0;
+  int signing_in_ = 0;  // HoldMessages alive
+  std::vector<platform::ThreadMessage> held_;
+  // The command lines of the later starts whose messages were held, oldest
+  // first: their messages come back before any newer one.
+  std::deque<std::string> held_command_lines_;
   std::string registration_error_;
   std::unique_ptr<cmdserver::LocalCommandServer> server_;
 

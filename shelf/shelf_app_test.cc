@@ -52,7 +52,7 @@ class FakeWindow : public MainWindow {
 
 SignInOutcome Outcome(int result, std::string uid = "Reader1") {
   SignInOutcome o;
-  o.result = result;
+  o.result = static_cast<accounts::SignInResult>(result);
   o.user.uid = uid;
   o.user.password = "pw";
   o.user.token = "token-of-" + uid;
@@ -409,16 +409,21 @@ TEST_F(ShelfAppTest, StoreAddressesReachOnlyTheConfiguredStore) {
     std::vector<std::string> sign_in_calls;
     std::vector<std::string> downloads;
     int state;
+    int named_result = 2;  // of the sign-in page for the named user
   } cases[] = {
       {"vellums://dologon/members.example/login.aspx?sid=1",
        {"address http://members.example/login.aspx?sid=1"}, {}, 1},
       {"vellums://dologon/attacker.example/login.aspx", {}, {}, 0},
       {"VELLUMS://Store.Example/get.aspx?id=1&uid=Bob&x=1,vellums://attacker.example/get?id=2",
        {"named bob"}, {"http://store.example/get.aspx?id=1&uid=bob&x=1 for bob"}, 2},
+      // The store page in the sign-in page asked to leave: nobody signed in.
+      {"vellums://store.example/get.aspx?id=1&uid=bob&x=1",
+       {"named bob"}, {"http://store.example/get.aspx?id=1&uid=bob&x=1 for bob"}, 0, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     sign_in_ = FakeSignIn();
+    sign_in_.named = Outcome(c.named_result, "Named");
     downloads_.requests.clear();
     window_->runs = 0;
     auto app = MakeApp({c.argument});
@@ -426,6 +431,9 @@ TEST_F(ShelfAppTest, StoreAddressesReachOnlyTheConfiguredStore) {
     EXPECT_EQ(sign_in_.calls, c.sign_in_calls);
     EXPECT_EQ(downloads_.requests, c.downloads);
     EXPECT_EQ(app->sign_in_state(), c.state);
+    if (c.named_result == 9) {
+      EXPECT_EQ(app->user().uid, "");
+    }
     EXPECT_TRUE(app->quiet_start());
     EXPECT_EQ(window_->runs, 1) << "the window opens whatever the sign-in did";
     app->ExitInstance();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounts/shelf_user.h"
+#include "accounts/sign_in_result.h"
 #include "platform/thread_message.h"
 
 namespace shelf {
@@ -36,7 +37,7 @@ struct SignInContext {
 // server, 2 locally, 0 cancelled, -1 gave up, 9 left by the store page;
 // above 0 `user` and `info_document` are filled.
 struct SignInOutcome {
-  int result = 0;
+  accounts::SignInResult result = accounts::kSignInCancelled;
   ShelfUser user;
   std::string info_document;
 };

@@ -29,8 +29,11 @@ class TestWindow : public MainWindow {
   void Run(ShelfApp& app) override {
     if (script) script(app);
   }
-  void BringToFront() override {}
-  void RequestClose() override {}
+  void BringToFront() override { ++brought_to_front; }
+  void RequestClose() override {
+    ++close_requests;
+    loop_->EndRun(0);
+  }
   // The information document goes to the movie: the step a test waits for.
   void OnThreadMessage(const platform::ThreadMessage& m) override {
     if (m.message == kSendInfoDocumentMessage) {
@@ -42,6 +45,8 @@ class TestWindow : public MainWindow {
 
   std::function<void(ShelfApp&)> script;
   int documents_sent = 0;
+  int brought_to_front = 0;
+  int close_requests = 0;
 
  private:
   platform::MessageLoop* loop_;
@@ -57,7 +62,7 @@ class ShelfSignInTest : public accounts::testing::AccountTest {
     loop_ = std::make_unique<platform::MessageLoop>(queue_.get());
     window_ = std::make_unique<TestWindow>(loop_.get());
     sign_in_ = std::make_unique<PageSignIn>(
-        &pages_, [this](const std::string& address) { page_(address); }, queue_.get(), &clock_);
+        &channels_, [this](const std::string& address) { page_(address); }, loop_.get(), &clock_);
     sign_in_->set_network_test([] { return true; });
   }
   void TearDown() override {
@@ -68,7 +73,7 @@ class ShelfSignInTest : public accounts::testing::AccountTest {
 
   // The sign-in page, when it is shown, signs in as `uid`.
   void PageSignsInAs(const std::string& uid, const std::string& password) {
-    scripted_.push_back(std::make_unique<accounts::testing::ScriptedPage>(&pages_));
+    scripted_.push_back(std::make_unique<accounts::testing::ScriptedPage>(&channels_));
     page_ = scripted_.back()->Shower(uid, password);
   }
   // Remembers `uid` in the member file with automatic sign-in, as a sign-in
@@ -94,7 +99,8 @@ class ShelfSignInTest : public accounts::testing::AccountTest {
     return block ? block->token() : "(no block)";
   }
 
-  accounts::SignInPageService pages_{milliseconds(200)};
+  cmdserver::AccessKey key_;
+  cmdserver::ChannelService channels_{&key_, nullptr, "en", milliseconds(200)};
   std::function<void(const std::string&)> page_ = [](const std::string&) {
     ADD_FAILURE() << "the sign-in page was shown";
   };
@@ -227,7 +233,7 @@ TEST_F(ShelfSignInTest, TheLastUserCarriesOverToAStartFromTheReader) {
 
 TEST_F(ShelfSignInTest, TheProgramsWindowChangesUserWhenTheReaderAsks) {
   AddStoreMember("other", "pw2");
-  accounts::testing::ScriptedPage reader_page(&pages_), other_page(&pages_);
+  accounts::testing::ScriptedPage reader_page(&channels_), other_page(&channels_);
   auto as_reader = reader_page.Shower("reader", "vellum");
   auto as_other = other_page.Shower("other", "pw2");
   int shown = 0;
@@ -253,6 +259,39 @@ TEST_F(ShelfSignInTest, TheProgramsWindowChangesUserWhenTheReaderAsks) {
   EXPECT_EQ(last->token, app->user().token);
   app->ExitInstance();
   fclose(out);
+}
+
+TEST_F(ShelfSignInTest, LaterStartsDuringTheSignInWaitForTheSignedInShelf) {
+  // While the page is open, a later start asks for the shelf in front; a
+  // second one, a moment later, asks it to close (and so replaces the first
+  // one's command line in the instance block).
+  std::vector<std::unique_ptr<SingleInstanceGuard>> later;
+  std::thread second;
+  auto later_start = [&later](std::vector<std::string> arguments) {
+    std::string error;
+    later.push_back(SingleInstanceGuard::Register(
+        0, ProcessCommandLine("/opt/vellum/VelShelf", std::move(arguments)), &error));
+    ASSERT_TRUE(later.back() && later.back()->handed_over()) << error;
+  };
+  PageSignsInAs("reader", "vellum");
+  page_ = [&, page = page_](const std::string& address) {
+    later_start({});
+    second = std::thread([&, page, address] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      later_start({"exit"});
+      page(address);
+    });
+  };
+  auto app = MakeApp({});
+  window_->script = [&](ShelfApp& a) {
+    EXPECT_EQ(a.sign_in_state(), 1);
+    loop_->Run();  // until the close request
+  };
+  EXPECT_EQ(app->InitInstance(), 0);
+  second.join();
+  EXPECT_EQ(window_->brought_to_front, 1);
+  EXPECT_EQ(window_->close_requests, 1);
+  app->ExitInstance();
 }
 
 TEST_F(ShelfSignInTest, ReadOnlyAndNobodyLeaveTheLastUserAlone) {

@@ -2,7 +2,7 @@
 // sign_in_page_host: one sign-in through the sign-in page, for the page's
 // browser test. Starts the command server on the first free port from 18179
 // with the page's commands, prints "page <address>", runs the sign-in and
-// prints what it left behind:
+// prints what it left behind, then serves on until its standard input ends:
 //
 //   sign_in_page_host [--kind 0|1] [--uid UID]
 //   result <n> uid <uid> token <yes|no> verifier <yes|no> mode <octal>
@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "accounts/member_store.h"
 #include "accounts/shelf_account.h"
@@ -21,7 +20,6 @@
 #include "cmdserver/local_command_server.h"
 #include "common/app_paths.h"
 #include "shelf/page_sign_in.h"
-#include "shelf/sign_in_commands.h"
 
 int main(int argc, char** argv) {
   int kind = 0;
@@ -31,12 +29,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--uid") == 0) uid = argv[i + 1];
   }
 
-  accounts::SignInPageService pages;
-  shelf::SignInCommands sign_in_commands(&pages, nullptr);
   // As in VelShelf: every request carries the run's secret, which the page
   // gets for its launch code through the page channel.
   cmdserver::AccessKey key;
-  cmdserver::ChannelService commands(&key, &sign_in_commands, "en");
+  cmdserver::ChannelService commands(&key, nullptr, "en");
   cmdserver::LocalCommandServer::Options options;
   options.commands = &commands;
   options.ports = cmdserver::AutoChangePortPolicy(18179);
@@ -46,13 +42,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sign_in_page_host: the command server did not start\n");
     return 1;
   }
-  shelf::PageSignIn sign_in(
-      &pages,
-      [](const std::string& address) {
-        std::printf("page %s\n", address.c_str());
-        std::fflush(stdout);
-      },
-      nullptr, nullptr, &commands);
+  shelf::PageSignIn sign_in(&commands, [](const std::string& address) {
+    std::printf("page %s\n", address.c_str());
+    std::fflush(stdout);
+  });
   shelf::SignInContext context;
   context.port = server.port();
   context.version = "10.0.0.1";
@@ -63,13 +56,15 @@ int main(int argc, char** argv) {
   auto member = store.FindMember(outcome.user.uid);
   std::error_code error;
   auto perms = std::filesystem::status(accounts::MemberFilePath(), error).permissions();
-  std::printf("result %d uid %s token %s verifier %s mode %o\n", outcome.result,
+  std::printf("result %d uid %s token %s verifier %s mode %o\n", accounts::Number(outcome.result),
               outcome.user.uid.c_str(), outcome.user.token.empty() ? "no" : "yes",
               member && !member->password_verifier.empty() ? "yes" : "no",
               error ? 0u : static_cast<unsigned>(perms) & 0777u);
   std::fflush(stdout);
-  // Let the page collect the dialog's last call before the server goes.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // The page still collects the dialog's last call, and may load again:
+  // the server stays until the test ends the standard input.
+  while (std::getchar() != EOF) {
+  }
   server.Stop();
   return 0;
 }

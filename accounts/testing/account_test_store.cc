@@ -2,6 +2,8 @@
 #include "accounts/testing/account_test_store.h"
 
 #include "accounts/password_verifier.h"
+#include "cmdserver/command_request.h"
+#include "cmdserver/command_response.h"
 #include "common/codecs.h"
 #include "common/http_fetch.h"
 
@@ -35,31 +37,50 @@ ScriptedPage::~ScriptedPage() {
   for (std::thread& t : threads_) t.join();
 }
 
+std::string AskChannels(cmdserver::ChannelService* channels,
+                        const std::map<std::string, std::string>& params) {
+  cmdserver::CommandRequest request("", "");
+  request.set_method(cmdserver::CommandRequest::Method::kPost);
+  for (const auto& [name, value] : params) request.Set(name, value);
+  cmdserver::CommandResponse response;
+  channels->Dispatch(request, &response);
+  return std::string(response.body());
+}
+
+uint64_t LastSeq(const std::string& answer, uint64_t after) {
+  size_t at = answer.rfind(R"("seq":)");
+  return at == std::string::npos ? after : std::stoull(answer.substr(at + 6));
+}
+
 std::function<void(const std::string&)> ScriptedPage::Shower(std::string uid,
                                                              std::string password) {
   return [this, uid, password](const std::string& address) {
     ++shown_;
-    std::string session = address.substr(address.find("session=") + 8);
-    threads_.emplace_back([pages = pages_, session, uid, password] {
-      auto ask = [&](std::map<std::string, std::string> values) {
-        values["session"] = session;
-        auto reply = pages->Handle(values["do"], [&values](std::string_view name) {
-          auto it = values.find(std::string(name));
-          return it == values.end() ? std::string() : it->second;
-        });
-        return reply ? reply->body : std::string();
+    std::string launch = address.substr(address.find("launch=") + 7);
+    threads_.emplace_back([channels = channels_, launch, uid, password] {
+      std::string opened =
+          AskChannels(channels, {{"do", "channelOpen"}, {"window", "signin"}, {"launch", launch}});
+      size_t at = opened.find(R"("channel":")");
+      ASSERT_NE(at, std::string::npos) << opened;
+      std::string id = opened.substr(at + 11, opened.find('"', at + 11) - at - 11);
+      uint64_t after = 0;
+      auto poll = [&] {
+        std::string calls = AskChannels(
+            channels, {{"do", "channelPoll"}, {"channel", id}, {"after", std::to_string(after)}});
+        after = LastSeq(calls, after);
+        return calls;
       };
-      ask({{"do", "signinEvent"}, {"element", "page"}, {"event", "hello"}});
-      std::string calls = ask({{"do", "signinPoll"}});
+      std::string calls = poll();
       if (!uid.empty()) {
-        ask({{"do", "signinEvent"}, {"element", "SignIn"}, {"event", "click"}, {"fields", "1"},
-             {"username", uid}, {"strpassword", password}, {"olduser", "1"},
-             {"brempassword", "1"}, {"bautologin", "1"}});
+        AskChannels(channels, {{"do", "channelEvent"}, {"channel", id}, {"event", "click"},
+                               {"element", "SignIn"}, {"fields", "1"}, {"username", uid},
+                               {"strpassword", password}, {"olduser", "1"},
+                               {"brempassword", "1"}, {"bautologin", "1"}});
       }
       for (int i = 0; i < 200 && calls.find(R"("call":"end")") == std::string::npos &&
-                      calls.find("stale") == std::string::npos;
+                      calls.find(R"("closed":true)") == std::string::npos;
            ++i)
-        calls = ask({{"do", "signinPoll"}});
+        calls = poll();
     });
   };
 }

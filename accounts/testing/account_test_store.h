@@ -11,12 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "accounts/clock.h"
-#include "accounts/sign_in_page_service.h"
+#include "cmdserver/channel_service.h"
 #include "platform/testing/scoped_home.h"
 #include "tools/store/testing/store_process.h"
 
@@ -37,22 +38,30 @@ class TestClock : public Clock {
   std::vector<std::chrono::milliseconds> sleeps_;
 };
 
-// Plays the sign-in page's part through the page service, as a browser
-// would: says hello, clicks SignIn with the given user ID and password (when
-// the ID is not empty), and keeps polling until the dialog ends.
+// Plays the sign-in page's part through the program's channel service, as
+// a browser would: spends the launch code of the address it is shown, clicks
+// SignIn with the given user ID and password (when the ID is not empty), and
+// keeps polling until the dialog ends.
 class ScriptedPage {
  public:
-  explicit ScriptedPage(SignInPageService* pages) : pages_(pages) {}
+  explicit ScriptedPage(cmdserver::ChannelService* channels) : channels_(channels) {}
   ~ScriptedPage();
-  // What SignInEnvironment::show_page calls.
+  // What SignInPageHost's `show` calls.
   std::function<void(const std::string&)> Shower(std::string uid, std::string password);
   int shown() const { return shown_; }
 
  private:
-  SignInPageService* pages_;
+  cmdserver::ChannelService* channels_;
   std::vector<std::thread> threads_;
   int shown_ = 0;
 };
+
+// One request of a page to `channels`, as the command server hands it on;
+// the answer's body.
+std::string AskChannels(cmdserver::ChannelService* channels,
+                        const std::map<std::string, std::string>& params);
+// The highest "seq" in a poll's answer, or `after` when it has none.
+uint64_t LastSeq(const std::string& answer, uint64_t after);
 
 class AccountTest : public ::testing::Test {
  protected:

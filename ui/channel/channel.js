@@ -206,7 +206,12 @@ class Channel {
       this.id = opened.channel;
       this.key = opened.key;
     } catch (e) {
-      // Not yet: the poll loop tries again.
+      // The window has ended for good (a dialog that is over): nothing will
+      // come any more. Anything else: the poll loop tries again.
+      if (e.kind === "refused" && e.message === "closed") {
+        this.closed = true;
+        this.emit("closed", {});
+      }
     }
   }
 
@@ -252,8 +257,7 @@ class Channel {
   }
 }
 
-// `poll: false` opens the channel for its key and events only (a page that
-// keeps a transport of its own for the program's calls).
+// `poll: false` opens the channel for its key and events only.
 export async function openChannel({ window, poll = true }) {
   const channel = new Channel(window, await open(window));
   if (poll) channel.pollLoop();

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The sign-in page: sends its element events to the program and carries out
-// the calls the program answers with (see PROTOCOL.md).
+// The sign-in page: sends its element events to the program over the page
+// channel and carries out the calls the program answers with (the sign-in
+// window of /0/ui/channel/PROTOCOL.md).
 import { openChannel } from "/0/ui/channel/channel.js";
 
-const query = new URLSearchParams(location.search);
-const session = query.get("session") || "";
-// Any further parameters of the page's address go with every request; the
-// launch code is the channel's (it gives the page the server's access key).
+// Any further parameters of the page's address go with every event; the
+// launch code is the channel's.
 const extra = {};
-for (const [name, value] of query) if (name !== "session" && name !== "launch") extra[name] = value;
+for (const [name, value] of new URLSearchParams(location.search)) {
+  if (name !== "launch") extra[name] = value;
+}
 let channel = null;
 
 const $ = (id) => document.getElementById(id);
@@ -17,7 +18,6 @@ let lang = (navigator.language || "").startsWith("zh") ? "zh-CN" : "en";
 let remembered = false;
 let ended = false;
 let storeOrigin = "";
-let pendingAnswer = false;
 
 function text(key) {
   return (SIGNIN_STRINGS[lang] || SIGNIN_STRINGS.en)[key] || key;
@@ -34,15 +34,6 @@ function applyLabels() {
   }
 }
 
-function post(body, keepalive) {
-  const params = Object.assign({}, extra, body, { session });
-  if (keepalive) {
-    // A beacon carries no header of ours: the key goes in its body.
-    return navigator.sendBeacon("/", new URLSearchParams({ ...params, vkey: channel.key }));
-  }
-  return channel.request(params, { method: "POST" });
-}
-
 function fields() {
   return {
     fields: "1",
@@ -57,9 +48,9 @@ function fields() {
 }
 
 function send(element, event, value, withFields) {
-  const body = { do: "signinEvent", element, event, value: value || "" };
+  const body = Object.assign({}, extra, { element, value: value || "" });
   if (withFields) Object.assign(body, fields());
-  return post(body).catch(() => {});
+  return channel.event(event, body).catch(() => {});
 }
 
 // An application window takes the size of the panel it shows; a browser tab
@@ -77,6 +68,22 @@ function showOnly(id) {
 function setBusy(busy) {
   $("Busy").hidden = !busy;
   for (const id of ["SignIn", "ButtonOK"]) $(id).disabled = busy;
+}
+
+function showStale() {
+  ended = true;
+  $("Message").hidden = true;
+  $("EndedText").textContent = text("stale");
+  showOnly("Ended");
+  resize(302, 336);
+}
+
+let answerBox = null;  // resolves the open message box with its button
+
+function closeBox(value) {
+  $("Message").hidden = true;
+  if (answerBox) answerBox(value);
+  answerBox = null;
 }
 
 const calls = {
@@ -111,17 +118,21 @@ const calls = {
     document.body.dataset.ready = "1";
   },
   busy(c) { setBusy(c.value); },
-  message(c) {
+  // The button pressed goes back as the box's answer (channel.js sends it).
+  messageBox(c) {
+    closeBox(c.buttons === "yesno" ? "no" : "ok");
     $("MessageText").textContent = c.text;
     const yesNo = c.buttons === "yesno";
     $("MsgOK").hidden = yesNo;
     $("MsgYes").hidden = !yesNo;
     $("MsgNo").hidden = !yesNo;
-    pendingAnswer = yesNo;
     $("Message").hidden = false;
+    return new Promise((resolve) => { answerBox = resolve; });
   },
   end(c) {
     ended = true;
+    channel.close();
+    answerBox = null;
     $("Message").hidden = true;
     $("EndedText").textContent = text(c.result > 0 ? "signedIn" : "closed");
     $("EndedText").dataset.result = String(c.result);
@@ -130,33 +141,9 @@ const calls = {
     resize(302, 336);
     window.close();
   },
+  // The dialog ended while this page was away.
+  closed() { if (!ended) showStale(); },
 };
-
-async function poll() {
-  while (!ended) {
-    try {
-      const reply = await (await post({ do: "signinPoll" })).json();
-      if (reply.stale) {
-        ended = true;
-        $("EndedText").textContent = text("stale");
-        showOnly("Ended");
-        resize(302, 336);
-        return;
-      }
-      for (const call of reply.calls) if (calls[call.call]) calls[call.call](call);
-    } catch (e) {
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-    }
-  }
-}
-
-function answer(value) {
-  $("Message").hidden = true;
-  if (pendingAnswer) {
-    pendingAnswer = false;
-    send("Message", "answer", value);
-  }
-}
 
 function wire() {
   for (const id of ["ButtonOK", "SignIn"]) {
@@ -181,9 +168,9 @@ function wire() {
     e.preventDefault();
     send("NewUser", "click", "", true);
   });
-  $("MsgOK").addEventListener("click", () => answer("ok"));
-  $("MsgYes").addEventListener("click", () => answer("yes"));
-  $("MsgNo").addEventListener("click", () => answer("no"));
+  $("MsgOK").addEventListener("click", () => closeBox("ok"));
+  $("MsgYes").addEventListener("click", () => closeBox("yes"));
+  $("MsgNo").addEventListener("click", () => closeBox("no"));
   $("OtherFrame").addEventListener("load", () => { $("Waiting").hidden = true; });
   // The store's pages cannot be watched across origins, so they tell the
   // page where they go: {navigate: address} before leaving for an address
@@ -197,17 +184,19 @@ function wire() {
     else if (data.click === "OnReturn") send("OnReturn", "click");
   });
   window.addEventListener("pagehide", () => {
-    if (!ended) post({ do: "signinEvent", element: "page", event: "pagehide" }, true);
+    // A beacon carries no header of ours: the key goes in its body.
+    if (!ended && channel) {
+      navigator.sendBeacon("/", new URLSearchParams({ ...extra, do: "channelEvent",
+        channel: channel.id, event: "pagehide", element: "page", vkey: channel.key }));
+    }
   });
 }
 
 applyLabels();
 wire();
 try {
-  channel = await openChannel({ window: "signin", poll: false });
-  send("page", "hello").then(poll);
+  channel = await openChannel({ window: "signin" });
+  for (const [name, handler] of Object.entries(calls)) channel.on(name, handler);
 } catch (e) {
-  ended = true;
-  $("EndedText").textContent = text("stale");
-  showOnly("Ended");
+  showStale();
 }

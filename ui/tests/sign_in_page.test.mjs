@@ -92,6 +92,7 @@ async function main() {
     async function outcome(host, page) {
       const result = parseResult(await host.next(/^result /));
       await page.close();
+      host.stdin.end();
       return result;
     }
 
@@ -135,6 +136,13 @@ async function main() {
       assert.ok(await page.isChecked("#bRemPassword"));
       await page.click("#ButtonOK");
       await page.waitForSelector("#EndedText[data-result='2']");
+      // Loaded again after the end, the page finds its dialog over.
+      await page.reload();
+      await page.waitForFunction(() => document.getElementById("EndedText").textContent ===
+        "This sign-in page is no longer in use. You can close this window.");
+      await assertOnScreen(page, "#EndedText");
+      await assertHidden(page, "#Form", "#Other", "#Message");
+      await screenshot(page, "reloaded-after-end");
       const r = await outcome(host, page);
       assert.equal(r.result, "2");
       assert.equal(r.uid, "reader");
