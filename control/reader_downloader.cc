@@ -233,7 +233,10 @@ long ReaderDownloader::Progress() {
 void ReaderDownloader::Finish() {
   if (error_code_ != kNoError || !file_) return;  // the verdict does not change
   if (!checked_) {
+    // The disk takes in the file while the processor checks it.
+    std::thread flush([file = file_.get()] { file->Flush(); });
     error_code_ = Check();
+    flush.join();
     if (error_code_ != kNoError) {
       file_.reset();
       return;

@@ -4,9 +4,10 @@
 // whole new one, and a replacement dropped before Commit leaves nothing
 // behind.
 //
-// Thread-safe: WriteAt may run on several threads at once (for different
-// ranges); Contents, Commit and destruction belong to one owner thread and
-// must not overlap a write.
+// Thread-safe: WriteAt and Flush may run on several threads at once (writes
+// to different ranges); Contents, Commit and destruction belong to one owner
+// thread. Contents may overlap a Flush, Commit and destruction overlap
+// nothing.
 #ifndef VELLUM_PLATFORM_REPLACEMENT_FILE_H_
 #define VELLUM_PLATFORM_REPLACEMENT_FILE_H_
 
@@ -42,6 +43,10 @@ class ReplacementFile {
   // The whole content, mapped for reading; valid until Commit or the object
   // ends, and it sees later writes. std::nullopt when it cannot be mapped.
   virtual std::optional<std::string_view> Contents() = 0;
+
+  // Waits until the content written so far has reached the disk, so that a
+  // later Commit has little left to wait for.
+  virtual bool Flush() = 0;
 
   // Waits until the content has reached the disk, gives the file `mode` and
   // renames it over path(). False when any step fails: the temporary file

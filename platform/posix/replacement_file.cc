@@ -44,14 +44,16 @@ class PosixReplacementFile final : public ReplacementFile {
     if (committed_) return std::nullopt;
     if (length_ == 0) return std::string_view();
     if (!map_) {
-      void* map = mmap(nullptr, static_cast<size_t>(length_), PROT_READ, MAP_SHARED, fd_, 0);
+      // Populated at once: one call instead of a page fault every few pages.
+      void* map = mmap(nullptr, static_cast<size_t>(length_), PROT_READ,
+                       MAP_SHARED | MAP_POPULATE, fd_, 0);
       if (map == MAP_FAILED) return std::nullopt;
-      // Read once from start to end: the pages may be read ahead and let go early.
-      madvise(map, static_cast<size_t>(length_), MADV_SEQUENTIAL);
       map_ = map;
     }
     return std::string_view(static_cast<const char*>(map_), static_cast<size_t>(length_));
   }
+
+  bool Flush() override { return !committed_ && fdatasync(fd_) == 0; }
 
   bool Commit(FileMode mode) override {
     if (committed_) return true;
