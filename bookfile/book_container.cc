@@ -236,15 +236,23 @@ bool BookContainer::InDataArea(const BookFileEntry& entry) const {
   return header_.data_offset + entry.offset <= length - entry.size;
 }
 
-std::optional<std::string> BookContainer::ReadFile(std::string_view name) const {
+std::optional<BookContainer::Extent> BookContainer::LocateFile(std::string_view name) const {
   const BookFileEntry* entry = FindFile(name);
-  // The range is checked against the file before anything is allocated, so a
-  // hostile size never turns into a large buffer or a read past the end.
+  // The range is checked against the file before anything is allocated or
+  // sent, so a hostile size never turns into a large buffer or a read past
+  // the end.
   if (!entry || !file_ || !InDataArea(*entry)) return std::nullopt;
-  std::string bytes(static_cast<size_t>(entry->size), '\0');
-  int64_t got = file_->ReadAt(static_cast<uint64_t>(header_.data_offset + entry->offset),
-                              bytes.size(), bytes.data());
-  if (got != entry->size) return std::nullopt;  // the file shrank since it was opened
+  return Extent{static_cast<uint64_t>(header_.data_offset + entry->offset),
+                static_cast<uint64_t>(entry->size)};
+}
+
+std::optional<std::string> BookContainer::ReadFile(std::string_view name) const {
+  std::optional<Extent> extent = LocateFile(name);
+  if (!extent) return std::nullopt;
+  std::string bytes(static_cast<size_t>(extent->length), '\0');
+  int64_t got = file_->ReadAt(extent->offset, bytes.size(), bytes.data());
+  // Short: the file shrank since it was opened.
+  if (got != static_cast<int64_t>(extent->length)) return std::nullopt;
   return bytes;
 }
 

@@ -74,9 +74,21 @@ class BookContainer {
   // True when the bytes `entry` names lie inside the data area of the file.
   bool InDataArea(const BookFileEntry& entry) const;
 
-  // The bytes of the file named `name`. std::nullopt when it is not listed,
-  // when its range does not lie inside the data area, or when reading fails.
+  // Where the bytes of the file named `name` lie in the container file.
+  struct Extent {
+    uint64_t offset = 0;  // from the start of the container file
+    uint64_t length = 0;
+  };
+  // std::nullopt when it is not listed or its range does not lie inside the
+  // data area.
+  std::optional<Extent> LocateFile(std::string_view name) const;
+
+  // The bytes of the file named `name`. std::nullopt as LocateFile, or when
+  // reading fails.
   std::optional<std::string> ReadFile(std::string_view name) const;
+
+  // The open container file; null before Open succeeded.
+  const platform::RandomAccessFile* file() const { return file_.get(); }
 
   const BookHeader& header() const { return header_; }
   // Why the last Open or ParseHeader failed; empty after success.

@@ -92,10 +92,9 @@ RequestState HttpServer::IsRequestComplete(std::string_view received) {
   return CheckRequestComplete(received, limits().max_request_bytes);
 }
 
-bool HttpServer::ProcessRequest(std::string_view received, std::string* response,
-                                bool* keep_alive) {
+bool HttpServer::ProcessRequest(std::string_view received, Answer* answer) {
   // One request per connection, whatever the client asks for.
-  *keep_alive = false;
+  answer->keep_alive = false;
   CommandRequest request(default_document_, root_folder_);
   if (!ParseRequest(received, &request)) return false;
 
@@ -106,20 +105,21 @@ bool HttpServer::ProcessRequest(std::string_view received, std::string* response
   }
   if (!refusal.empty()) {
     log().Write(refusal, "ProcessRequest", 403);
-    *response = EmptyAnswer(kForbiddenStatus, now);
+    answer->text = EmptyAnswer(kForbiddenStatus, now);
     return true;
   }
 
-  CommandResponse answer;
+  CommandResponse response;
   const std::string& path = request.path();
   size_t dot = path.rfind('.');
   if (dot != std::string::npos) {
     if (const std::string* type = mime_types_.Find(AsciiLower(path.substr(dot + 1)))) {
-      answer.set_content_type(*type);
+      response.set_content_type(*type);
     }
   }
-  handler_.Dispatch(request, &answer);
-  *response = BuildResponseText(answer, now);
+  handler_.Dispatch(request, &response);
+  answer->text = BuildResponseText(response, now);
+  if (response.redirect_location().empty()) answer->file = response.file_body();
   return true;
 }
 

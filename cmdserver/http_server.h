@@ -50,8 +50,7 @@ class HttpServer : public SocketServer {
   void OnClientConnected(const std::string& address, uint16_t port) override;
   void OnResponseSent(size_t bytes) override;
   RequestState IsRequestComplete(std::string_view received) override;
-  bool ProcessRequest(std::string_view received, std::string* response,
-                      bool* keep_alive) override;
+  bool ProcessRequest(std::string_view received, Answer* answer) override;
 
  private:
   CommandHandler& handler_;

@@ -4,7 +4,6 @@
 #include "cmdserver/request_path.h"
 #include "cmdserver/served_file.h"
 #include "common/app_paths.h"
-#include "platform/file_system.h"
 
 namespace cmdserver {
 
@@ -74,11 +73,9 @@ void LocalCommandServer::ServeByName(std::string_view name, CommandResponse* res
     response->SetStaticBody(*bytes);
     return;
   }
-  std::optional<std::string> file = ResolvePageFile(common::InstallDirectory(), name);
+  std::optional<std::string> file = ResolveProgramFile(common::InstallDirectory(), name);
   if (!file) return;
-  if (std::optional<std::string> bytes = platform::ReadWholeFile(*file, kMaxServedFileBytes)) {
-    response->SetBody(std::move(*bytes));
-  }
+  response->SetFileBody(*file);
 }
 
 }  // namespace cmdserver

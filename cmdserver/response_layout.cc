@@ -35,13 +35,14 @@ std::string Redirect(std::string_view location) {
 
 std::string WithBody(const CommandResponse& response, int64_t now) {
   std::string_view body = response.body();
+  const uint64_t length = response.body_size();
   std::string out = "HTTP/1.1 200 OK\r\nServer: Kestrel HTTP\r\nAccept-Ranges: bytes\r\n";
   if (response.cacheable()) {
     out.append("Expires: ").append(FormatHttpDate(now + kCacheSeconds)).append("\r\n");
   } else {
     out.append("Cache-Control: no-cache\r\n");
   }
-  out.append("Content-Length: ").append(std::to_string(body.size()));
+  out.append("Content-Length: ").append(std::to_string(length));
   out.append("\r\nConnection: close\r\nContent-Type: ");
   out.append(HeaderSafe(response.content_type())).append("\r\n\r\n");
   out.reserve(out.size() + body.size());
@@ -53,7 +54,7 @@ std::string WithBody(const CommandResponse& response, int64_t now) {
 
 std::string BuildResponseText(const CommandResponse& response, int64_t now) {
   if (!response.redirect_location().empty()) return Redirect(response.redirect_location());
-  if (!response.body().empty()) return WithBody(response, now);
+  if (response.body_size() > 0) return WithBody(response, now);
   return EmptyAnswer(kNotFoundStatus, now);
 }
 

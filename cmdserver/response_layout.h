@@ -22,8 +22,10 @@ namespace cmdserver {
 inline constexpr std::string_view kNotFoundStatus = "404 Resource not found";
 inline constexpr std::string_view kForbiddenStatus = "403 Forbidden";
 
-// The whole answer (header and body in one buffer) for what a handler
-// produced, at the moment `now` (seconds since 1970, UTC).
+// The answer's text for what a handler produced, at the moment `now` (seconds
+// since 1970, UTC): the header and a body in memory in one buffer. When the
+// body is a file (CommandResponse::file_body), the text is the header alone
+// and the file's bytes follow it.
 std::string BuildResponseText(const CommandResponse& response, int64_t now);
 
 // An answer without a body and with the given status line text.

@@ -277,10 +277,9 @@ void SocketServer::SetWaiting(ClientList::iterator client, bool waiting) {
 void SocketServer::ClientThread(ClientList::iterator client) {
   platform::Socket& socket = client->socket;
   std::string received;
-  std::string response;
-  size_t sent = 0;
+  Answer answer;
+  uint64_t sent = 0;  // bytes of the answer's text, then of its file, gone out
   bool send_pending = false;
-  bool keep_alive = false;
   char area[kReceiveAreaBytes];  // left uninitialised: only what arrives is read
   const auto request_time = std::chrono::milliseconds(limits_.request_deadline_ms);
   const auto receive_time = std::chrono::milliseconds(limits_.receive_deadline_ms);
@@ -290,9 +289,26 @@ void SocketServer::ClientThread(ClientList::iterator client) {
 
   enum class SendStep { kDone, kPending, kFailed };
   auto send_rest = [&] {
-    while (sent < response.size()) {
-      size_t piece = std::min(kSendPieceBytes, response.size() - sent);
-      platform::IoResult r = socket.Send(response.data() + sent, piece);
+    const uint64_t text_size = answer.text.size();
+    const uint64_t total = text_size + (answer.file.file ? answer.file.length : 0);
+    while (sent < total) {
+      platform::IoResult r;
+      if (sent < text_size) {
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(kSendPieceBytes, text_size - sent));
+        r = socket.Send(answer.text.data() + sent, piece);
+      } else {
+        const uint64_t done = sent - text_size;
+        size_t piece =
+            static_cast<size_t>(std::min<uint64_t>(kFilePieceBytes, answer.file.length - done));
+        r = socket.SendFile(*answer.file.file, answer.file.offset + done, piece);
+        if (r.status == platform::IoStatus::kOk && r.bytes == 0) {
+          // The file shrank after the answer was built: the header promised
+          // more, so the connection ends short.
+          log_.Write("SendFile(...) failure, the file ended early", "ClientThread, File Send",
+                     EIO);
+          return SendStep::kFailed;
+        }
+      }
       if (r.status == platform::IoStatus::kOk) {
         sent += r.bytes;
       } else if (r.status == platform::IoStatus::kWouldBlock) {
@@ -301,7 +317,6 @@ void SocketServer::ClientThread(ClientList::iterator client) {
         return SendStep::kPending;
       } else {
         log_.Write("WSASend(...) failure", "ClientThread, Primary Send", r.error);
-        keep_alive = false;
         return SendStep::kFailed;
       }
     }
@@ -372,7 +387,7 @@ void SocketServer::ClientThread(ClientList::iterator client) {
       SetWaiting(client, false);
       bool answered;
       try {
-        answered = ProcessRequest(received, &response, &keep_alive);
+        answered = ProcessRequest(received, &answer);
       } catch (...) {
         log_.Write("ParseRequest failure", "ClientThread", 0);
         break;
@@ -384,10 +399,10 @@ void SocketServer::ClientThread(ClientList::iterator client) {
 
     if (step == SendStep::kFailed) break;
     if (step == SendStep::kPending) continue;
-    OnResponseSent(sent);
-    if (!keep_alive) break;
+    OnResponseSent(static_cast<size_t>(sent));
+    if (!answer.keep_alive) break;
     received.clear();
-    response.clear();
+    answer = Answer();
     send_pending = false;
     deadline = Clock::now() + request_time;
     receive_by = Clock::now() + receive_time;

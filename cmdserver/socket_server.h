@@ -4,8 +4,9 @@
 //
 // It knows nothing of the protocol: a derived class says when the bytes
 // received on a connection hold a whole request and turns the request into
-// the response bytes; the server sends them and closes the connection unless
-// the derived class asks to keep it. Every failure is written to the server
+// an Answer (its text, then perhaps a range of a file sent straight from the
+// file); the server sends it and closes the connection unless the derived
+// class asks to keep it. Every failure is written to the server
 // log (server_log.h) and handled locally.
 //
 // Threads: Run and Shutdown belong to one owner thread. The four virtual
@@ -29,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdserver/file_range.h"
 #include "cmdserver/server_log.h"
 #include "platform/event.h"
 #include "platform/socket.h"
@@ -64,11 +66,21 @@ enum class RequestState {
   kTooLarge,    // would pass ServerLimits::max_request_bytes: close it too
 };
 
+// What goes back for one request.
+struct Answer {
+  std::string text;  // sent first
+  FileRange file;    // then these bytes of a file, when `file.file` is set
+  // Wait for the next request on the connection instead of closing it.
+  bool keep_alive = false;
+};
+
 class SocketServer {
  public:
   // Receive area of one connection and the largest piece given to one send.
   static constexpr size_t kReceiveAreaBytes = 100000;
   static constexpr size_t kSendPieceBytes = 200000;
+  // The largest piece of a file given to one send.
+  static constexpr size_t kFilePieceBytes = 4 << 20;
   // How long Run waits for each service thread to report, and Shutdown for
   // both to end.
   static constexpr int kReadyTimeoutMs = 30000;
@@ -120,11 +132,10 @@ class SocketServer {
   // Client thread, after a whole response went out.
   virtual void OnResponseSent(size_t bytes) = 0;
   virtual RequestState IsRequestComplete(std::string_view received) = 0;
-  // Builds the response to a complete request. False closes the connection
-  // without sending anything. With *keep_alive set the connection then waits
+  // Builds the answer to a complete request. False closes the connection
+  // without sending anything. With keep_alive set the connection then waits
   // for the next request.
-  virtual bool ProcessRequest(std::string_view received, std::string* response,
-                              bool* keep_alive) = 0;
+  virtual bool ProcessRequest(std::string_view received, Answer* answer) = 0;
 
  private:
   // One connection. The socket belongs to the client thread once it runs;

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "cmdserver/test_client.h"
 #include "platform/file_system.h"
+#include "platform/random_access_file.h"
 #include "platform/threads.h"
 #include "platform/testing/scoped_home.h"
 
@@ -25,7 +27,8 @@ using testing::ReadUntilClosed;
 using testing::SendAll;
 
 // A line protocol that exercises the server's paths: "ECHO text", "SIZE n"
-// (n bytes back), "KEEP" (answer and keep the connection), "DROP" (close
+// (n bytes back), "FILE path offset length" (a line, then that range of a
+// file sent from the file), "KEEP" (answer and keep the connection), "DROP" (close
 // without an answer), "THROW"; a line starting with "BAD" is invalid.
 class LineServer : public SocketServer {
  public:
@@ -51,20 +54,27 @@ class LineServer : public SocketServer {
     return received.find('\n') == std::string_view::npos ? RequestState::kIncomplete
                                                            : RequestState::kComplete;
   }
-  bool ProcessRequest(std::string_view received, std::string* response,
-                      bool* keep_alive) override {
+  bool ProcessRequest(std::string_view received, Answer* answer) override {
     ++processed;
     std::string_view line = received.substr(0, received.find('\n'));
-    *keep_alive = false;
+    std::string* response = &answer->text;
     if (line.starts_with("ECHO ")) {
       *response = line.substr(5);
     } else if (line.starts_with("SIZE ")) {
       size_t n = std::stoul(std::string(line.substr(5)));
       response->resize(n);
       for (size_t i = 0; i < n; ++i) (*response)[i] = static_cast<char>('a' + i % 26);
+    } else if (line.starts_with("FILE ")) {
+      // "FILE path offset length": a header line, then that range of the file.
+      std::istringstream words{std::string(line.substr(5))};
+      std::string path;
+      uint64_t offset = 0, length = 0;
+      words >> path >> offset >> length;
+      *response = "file\n";
+      answer->file = {platform::RandomAccessFile::Open(path), offset, length};
     } else if (line == "KEEP") {
       *response = "kept\n";
-      *keep_alive = true;
+      answer->keep_alive = true;
     } else if (line == "THROW") {
       throw std::runtime_error("handler failed");
     } else {
@@ -138,6 +148,37 @@ TEST_F(SocketServerTest, ALargeAnswerArrivesWholeThroughAFullSendBuffer) {
     ASSERT_EQ(answer[i], static_cast<char>('a' + i % 26)) << i;
   }
   EXPECT_GT(server->TEST_pending_sends(), 0u);
+}
+
+TEST_F(SocketServerTest, AFileRangeFollowsTheTextStraightFromTheFile) {
+  std::string data(5 << 20, '\0');  // more than one piece of a file send
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 % 253);
+  const std::string path = home_.path() + "book.bin";
+  platform::testing::WriteTestFile(path, data);
+  ServerLimits limits;
+  limits.send_buffer_bytes = 8192;
+  auto server = Start(limits);
+
+  platform::Socket socket = Connect(server->port());
+  ASSERT_TRUE(SendAll(socket, "FILE " + path + " 1001 " + std::to_string(data.size() - 2002) +
+                                  "\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the send buffer fills
+  bool closed = false;
+  std::string answer = ReadUntilClosed(socket, 5000, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(answer == "file\n" + data.substr(1001, data.size() - 2002));
+  EXPECT_GT(server->TEST_pending_sends(), 0u);
+  EXPECT_EQ(server->sent, 1);
+
+  // A file shorter than the range promised (it shrank meanwhile): what there
+  // is goes out, then the connection ends short and the log says why.
+  answer = testing::Exchange(server->port(), "FILE " + path + " " +
+                                                 std::to_string(data.size() - 10) + " 100\n");
+  EXPECT_TRUE(answer == "file\n" + data.substr(data.size() - 10));
+  EXPECT_EQ(server->sent, 1);
+  EXPECT_NE(LogText().find("the file ended early.\t[ClientThread, File Send]"),
+            std::string::npos)
+      << LogText();
 }
 
 TEST_F(SocketServerTest, ASilentClientIsDroppedAfterTheIdleTimeOut) {

@@ -29,6 +29,10 @@ class RandomAccessFile {
   // of bytes read, which is short only at the end of the file; -1 on an I/O
   // error.
   virtual int64_t ReadAt(uint64_t offset, size_t length, char* buffer) const = 0;
+
+  // For the back-end's functions that hand the file to the system (sending
+  // it through a socket) only.
+  virtual intptr_t native_handle() const = 0;
 };
 
 }  // namespace platform

@@ -15,6 +15,8 @@
 
 namespace platform {
 
+class RandomAccessFile;
+
 // 127.0.0.1 in host byte order.
 inline constexpr uint32_t kLoopbackAddress = 0x7F000001;
 
@@ -69,6 +71,10 @@ class Socket {
   // REQUIRES: size > 0 (a zero result means the peer closed).
   IoResult Receive(char* buffer, size_t size);
   IoResult Send(const char* data, size_t size);
+  // Sends up to `size` bytes of `file` from `offset` without copying them
+  // through the caller. kOk with 0 bytes means the file ended before
+  // `offset` + `size`.
+  IoResult SendFile(const RandomAccessFile& file, uint64_t offset, size_t size);
   // Ends the sending direction; the peer reads end-of-stream.
   void ShutdownSend();
   // Ends both directions: a thread waiting on the socket wakes and reads

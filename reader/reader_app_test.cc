@@ -17,6 +17,7 @@
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
 #include "platform/registry.h"
+#include "platform/socket.h"
 #include "platform/testing/scoped_home.h"
 #include "platform/testing/scripted_prompter.h"
 #include "reader/file_type_registration.h"
@@ -31,10 +32,11 @@ using platform::PromptAnswer;
 // records what the window would show.
 class RecordingWindow : public ReaderWindow {
  public:
-  void RunWaiting(const std::function<void()>& open) override {
+  void RunWaiting(const ReaderPages&, const std::function<void()>& open) override {
     std::thread(open).join();
   }
-  void Run(const std::string& server_address, const BookInformation& book) override {
+  void Run(const ReaderPages& pages, const BookInformation& book) override {
+    const std::string& server_address = pages.server_address;
     address = server_address;
     shown = book;
     // The movie's first request while the window runs.
@@ -268,6 +270,32 @@ TEST_F(ReaderAppTest, RegistersTheFileTypeAndSchemeButNotForExit) {
   EXPECT_EQ(text("velonline", "EditFlags"), std::string("\x02\0\0\0", 4));
   EXPECT_EQ(text("velonline\\DefaultIcon", ""), "/opt/vellum/VelReader,0");
   EXPECT_EQ(text("velonline\\shell\\open\\command", ""), command);
+}
+
+TEST_F(ReaderAppTest, NoPortForTheServerShowsTheFirewallMessage) {
+  // From the last port there is nowhere further to go, and it is taken.
+  constexpr uint16_t kLastPort = 65535;
+  int error = 0;
+  platform::Socket taken = platform::Socket::CreateTcp(&error);
+  taken.Bind({platform::kLoopbackAddress, kLastPort});  // in use already serves too
+  taken.Listen();
+  setenv("VELLUM_READER_FIRST_PORT", std::to_string(kLastPort).c_str(), 1);
+  struct Case {
+    PromptAnswer answer;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {PromptAnswer::kNo, {}},
+      {PromptAnswer::kYes, {store_->Url("/download/firewall/")}},
+  };
+  for (const Case& c : cases) {
+    prompter_ = platform::testing::ScriptedPrompter({c.answer});
+    opened_.clear();
+    EXPECT_EQ(RunReader({"READER*" + book_}), 1);
+    EXPECT_EQ(PromptIds(), std::vector<int>{kFirewallBlocked});
+    EXPECT_EQ(prompter_.shown()[0].buttons, platform::PromptButtons::kYesNo);
+    EXPECT_EQ(opened_, c.opened);
+    EXPECT_FALSE(window_.shown);
+  }
 }
 
 TEST_F(ReaderAppTest, ABrokenBookShowsItsMessage) {

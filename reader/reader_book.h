@@ -43,6 +43,13 @@ class ReaderBook {
   // letter case); nullopt when it is not listed or its bytes do not lie
   // inside the container.
   std::optional<std::string> ReadFile(std::string_view name) const;
+  // Where those bytes lie in the container file (container_file()), checked
+  // the same way; nullopt when ReadFile would give nothing.
+  std::optional<bookfile::BookContainer::Extent> LocateFile(std::string_view name) const {
+    return container_.LocateFile(name);
+  }
+  // The open container file; it lives as long as the book.
+  const platform::RandomAccessFile* container_file() const { return container_.file(); }
 
  private:
   explicit ReaderBook(std::string path)

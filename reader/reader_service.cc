@@ -5,12 +5,12 @@
 
 #include "bookfile/ascii_text.h"
 #include "cmdserver/request_path.h"
+#include "cmdserver/served_file.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
 #include "common/settings.h"
 #include "common/xml_dom_document.h"
-#include "platform/file_system.h"
-#include "reader/install_file.h"
+#include "platform/random_access_file.h"
 #include "reader/reader_ports.h"
 
 namespace reader {
@@ -53,6 +53,10 @@ ReaderService::ReaderService(Options options)
       }) {
   resources_.Add(cmdserver::ServerResources());
   resources_.Add(options_.resources);
+  if (options_.access_key) {
+    channels_ = std::make_unique<cmdserver::ChannelService>(options_.access_key, this,
+                                                            options_.page_language);
+  }
 }
 
 ReaderService::~ReaderService() {
@@ -64,7 +68,9 @@ ReaderService::~ReaderService() {
 bool ReaderService::StartServer(const std::string& root_folder, uint16_t first_port) {
   cmdserver::LocalCommandServer::Options options;
   options.commands = this;
+  if (channels_) options.commands = channels_.get();
   options.ports = ReaderPortPolicy(first_port);
+  options.rules.access_key = options_.access_key;
   server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
   common::CreateFolderTree(root_folder);
   if (server_->Start(root_folder)) return true;
@@ -162,12 +168,9 @@ bool ReaderService::ServeDocument(const cmdserver::CommandRequest& request,
 
 void ReaderService::ServeInstallFile(std::string_view name,
                                      cmdserver::CommandResponse* response) const {
-  if (std::optional<std::string> file = ServableInstallFile(options_.install_directory, name)) {
-    std::optional<std::string> bytes = platform::ReadWholeFile(*file, kMaxInstallFileBytes);
-    if (bytes && !bytes->empty()) {
-      response->SetBody(std::move(*bytes));
-      return;
-    }
+  if (std::optional<std::string> file =
+          cmdserver::ResolveProgramFile(options_.install_directory, name)) {
+    if (response->SetFileBody(*file)) return;
   }
   if (std::optional<std::string_view> bytes = FindResource(name)) response->SetStaticBody(*bytes);
 }
@@ -176,9 +179,14 @@ void ReaderService::ServeBookFile(std::string_view rest, cmdserver::CommandRespo
   size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return;
   std::string_view file_name = rest.substr(slash + 1);
-  std::optional<std::string> bytes = ReadBookFile(rest.substr(0, slash), file_name);
-  if (!bytes || bytes->empty()) return;
-  response->SetBody(std::move(*bytes));
+  std::shared_ptr<ReaderBook> book = books_.FindBook(rest.substr(0, slash));
+  if (!book) return;
+  std::optional<bookfile::BookContainer::Extent> extent = book->LocateFile(file_name);
+  books_.Release(book.get());
+  // The answer holds the book, so its file stays open while the bytes go out
+  // even when a later open closes the book.
+  std::shared_ptr<const platform::RandomAccessFile> file(book, book->container_file());
+  if (!extent || !response->SetFileBody(std::move(file), extent->offset, extent->length)) return;
   response->set_cacheable(EndsWithIgnoringCase(file_name, ".mp3") ||
                           EndsWithIgnoringCase(file_name, ".flv"));
 }

@@ -118,6 +118,32 @@ TEST_F(ReaderServiceTest, ServesEveryFileOfTheOpenBookByteForByte) {
   EXPECT_EQ(BodyOf(Get("/1/B-0001/pages/P1.TXT")), "page one");
 }
 
+TEST_F(ReaderServiceTest, ALargeFileGoesOutWholeEvenWhenItsBookClosesMeanwhile) {
+  tools::BookPackage book = bookfile::testing::SampleBook("B-BIG");
+  std::string film(6 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < film.size(); ++i) film[i] = static_cast<char>(i * 13 % 241);
+  book.files.push_back({"Media\\film.flv", film});
+  book.files.push_back({"Media\\after.txt", "the file after it"});
+  bookfile::testing::WriteSampleBook(home_.path() + "books/big.vellum", book);
+  ASSERT_NE(service_->OpenAnswer(home_.path() + "books/big.vellum", "", false).find("<ErrorCode>0<"),
+            std::string::npos);
+  platform::Socket socket = cmdserver::testing::Connect(port_);
+  ASSERT_TRUE(cmdserver::testing::SendAll(socket, GetRequest(port_, "/1/B-BIG/media/FILM.flv")));
+  char first[4096];
+  platform::IoResult got = socket.Receive(first, sizeof first);
+  ASSERT_EQ(got.status, platform::IoStatus::kOk);
+  service_->books().Clear();  // the answer is under way
+  std::string answer = std::string(first, got.bytes) + cmdserver::testing::ReadUntilClosed(socket);
+
+  const std::string_view head = std::string_view(answer).substr(0, answer.find("\r\n\r\n") + 4);
+  EXPECT_NE(head.find("\r\nContent-Length: " + std::to_string(film.size()) + "\r\n"),
+            std::string::npos)
+      << head;
+  EXPECT_NE(head.find("\r\nExpires: "), std::string::npos) << head;
+  EXPECT_TRUE(BodyOf(answer) == film) << "body of " << BodyOf(answer).size() << " bytes";
+  EXPECT_EQ(service_->books().size(), 0u);
+}
+
 TEST_F(ReaderServiceTest, OnlySoundAndVideoFilesMayBeCached) {
   tools::BookPackage book = bookfile::testing::SampleBook("B-AV");
   book.files.push_back({"Media\\theme.MP3", "ID3 sound"});

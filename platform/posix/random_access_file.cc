@@ -31,6 +31,8 @@ class PosixRandomAccessFile final : public RandomAccessFile {
     return static_cast<int64_t>(done);
   }
 
+  intptr_t native_handle() const override { return fd_; }
+
  private:
   const int fd_;
   const uint64_t size_;

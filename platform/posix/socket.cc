@@ -5,11 +5,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <utility>
+
+#include "platform/random_access_file.h"
 
 namespace platform {
 namespace {
@@ -143,6 +148,40 @@ IoResult Socket::Send(const char* data, size_t size) {
     r.status = IoStatus::kWouldBlock;
   } else {
     r.error = errno;
+  }
+  return r;
+}
+
+IoResult Socket::SendFile(const RandomAccessFile& file, uint64_t offset, size_t size) {
+  // sendfile() takes no MSG_NOSIGNAL: SIGPIPE is blocked on this thread for
+  // the call, and one it raised is taken back before the mask is restored
+  // (it may be raised by a call that still reports bytes sent).
+  sigset_t pipe_only, old_mask;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &old_mask);
+  IoResult r;
+  off_t position = static_cast<off_t>(offset);
+  ssize_t n;
+  do {
+    n = sendfile(static_cast<int>(handle_), static_cast<int>(file.native_handle()), &position,
+                 size);
+  } while (n < 0 && errno == EINTR);
+  int error = errno;
+  if (!sigismember(&old_mask, SIGPIPE)) {
+    sigset_t pending;
+    sigpending(&pending);
+    const timespec no_wait{};
+    if (sigismember(&pending, SIGPIPE)) sigtimedwait(&pipe_only, nullptr, &no_wait);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (n >= 0) {
+    r.status = IoStatus::kOk;
+    r.bytes = static_cast<size_t>(n);
+  } else if (error == EAGAIN || error == EWOULDBLOCK) {
+    r.status = IoStatus::kWouldBlock;
+  } else {
+    r.error = error;
   }
   return r;
 }

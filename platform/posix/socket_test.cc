@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/event.h"
+#include "platform/random_access_file.h"
+#include "platform/testing/scoped_home.h"
 #include "platform/threads.h"
 
 namespace platform {
@@ -98,6 +100,57 @@ TEST(SocketTest, AFullSendBufferWouldBlockUntilThePeerReads) {
   ASSERT_EQ(WaitForSocket(server, SocketInterest::kWrite, never, 2000, &ready, &err),
             WaitResult::kSocket);
   EXPECT_TRUE(ready.writable);
+}
+
+TEST(SocketTest, SendFileSendsARangeAndSurvivesAClosedPeer) {
+  testing::ScopedHome home;
+  std::string path = home.path() + "data.bin";
+  std::string data(300000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+  testing::WriteTestFile(path, data);
+  std::unique_ptr<RandomAccessFile> file = RandomAccessFile::Open(path);
+  ASSERT_TRUE(file);
+
+  int err = 0;
+  Event never(&err);
+  uint16_t port = 0;
+  Socket listener = ListenOnFreePort(&port);
+  Socket client = Socket::Connect({kLoopbackAddress, port}, &err);
+  Socket server = AcceptOne(listener, never);
+
+  // A range from the middle, taken in as many calls as the socket needs.
+  const uint64_t offset = 12345;
+  const size_t length = 200000;
+  std::string received;
+  size_t sent = 0;
+  client.SetReceiveTimeout(2000);
+  char sink[1 << 16];
+  while (sent < length || received.size() < length) {
+    if (sent < length) {
+      IoResult r = server.SendFile(*file, offset + sent, length - sent);
+      ASSERT_NE(r.status, IoStatus::kFailed) << r.error;
+      if (r.status == IoStatus::kOk) sent += r.bytes;
+    }
+    IoResult got = client.Receive(sink, sizeof sink);
+    ASSERT_EQ(got.status, IoStatus::kOk);
+    received.append(sink, got.bytes);
+  }
+  EXPECT_EQ(received, data.substr(offset, length));
+
+  // Past the end of the file nothing is sent.
+  IoResult end = server.SendFile(*file, data.size(), 10);
+  EXPECT_EQ(end.status, IoStatus::kOk);
+  EXPECT_EQ(end.bytes, 0u);
+
+  // A peer that has gone away is an error, not a signal that ends the process.
+  client.Close();
+  IoResult r;
+  for (int i = 0; i < 100; ++i) {
+    r = server.SendFile(*file, 0, data.size());
+    if (r.status == IoStatus::kFailed) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(r.status, IoStatus::kFailed);
 }
 
 TEST(EventTest, SetWakesEveryWaiterForGood) {
