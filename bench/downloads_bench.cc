@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/http_fetch.h"
+#include "bench/download_bench_support.h"
 #include "downloads/book_transfer.h"
 #include "platform/process.h"
 #include "platform/module.h"
@@ -34,19 +34,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::RunCost;
 using std::chrono::milliseconds;
 
 constexpr char kBookId[] = "bench-book";
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-std::string Flag(int argc, char** argv, const std::string& name, const std::string& fallback) {
-  std::string prefix = "--" + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]).rfind(prefix, 0) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
 
 // Child mode: fetch one container with a BookTransfer, the way the download
 // center drives it, and say when it is complete.
@@ -77,14 +69,7 @@ void WriteContainer(const std::string& path, int64_t size) {
   std::string header = tools::AssembleContainer(book, "", "");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::mt19937_64 random(20261213);
-  std::vector<uint64_t> chunk(1 << 17);
-  for (int64_t left = size - static_cast<int64_t>(header.size()); left > 0;) {
-    for (uint64_t& v : chunk) v = random();
-    auto n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size() * 8));
-    out.write(reinterpret_cast<const char*>(chunk.data()), n);
-    left -= n;
-  }
+  bench::WriteRandomBytes(out, size - static_cast<int64_t>(header.size()));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -99,52 +84,25 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !x && !y;
 }
 
-struct Measure {
-  double seconds = 0;       // until the data is all there
-  double sync_seconds = 0;  // ours only: the sync after it
-  double cpu_seconds = 0;
-  double peak_mib = 0;
+// Our time runs until the transfer says the container is complete; the
+// sync after it is a figure of its own.
+struct OurCost {
+  RunCost run;
+  double sync_seconds = 0;
 };
 
-Measure Median(std::vector<Measure> runs) {
-  auto mid = [&](auto field) {
-    std::vector<double> v;
-    for (const Measure& m : runs) v.push_back(m.*field);
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  return {mid(&Measure::seconds), mid(&Measure::sync_seconds), mid(&Measure::cpu_seconds),
-          mid(&Measure::peak_mib)};
-}
-
-// Waits for the child, sampling its peak memory every 5 ms while it runs.
-Measure Finish(platform::Process& child, Clock::time_point start, const std::string& what,
-               int64_t peak_kb = 0) {
-  Measure m;
-  std::optional<platform::ProcessExit> exit;
-  while (!(exit = child.Wait(5))) peak_kb = std::max(peak_kb, child.PeakMemoryKb().value_or(0));
-  m.seconds = Seconds(Clock::now() - start);
-  if (exit->signaled || exit->code != 0) {
-    std::fprintf(stderr, "downloads_bench: %s failed\n", what.c_str());
-    std::exit(1);
+OurCost Median(const std::vector<OurCost>& runs) {
+  std::vector<RunCost> costs;
+  std::vector<double> syncs;
+  for (const OurCost& o : runs) {
+    costs.push_back(o.run);
+    syncs.push_back(o.sync_seconds);
   }
-  m.cpu_seconds = child.usage().user_seconds + child.usage().system_seconds;
-  m.peak_mib = static_cast<double>(peak_kb) / 1024.0;
-  return m;
+  std::sort(syncs.begin(), syncs.end());
+  return {bench::Median(costs), syncs[syncs.size() / 2]};
 }
 
-Measure RunCurl(const std::string& url, const std::string& out) {
-  fs::remove(out);
-  Clock::time_point start = Clock::now();
-  auto child = platform::Process::Start({"curl", "-s", "-f", "-o", out, url});
-  if (!child) {
-    std::fprintf(stderr, "downloads_bench: cannot run curl\n");
-    std::exit(1);
-  }
-  return Finish(*child, start, "curl");
-}
-
-Measure RunOurs(const std::string& self, const std::string& url, const std::string& folder) {
+OurCost RunOurs(const std::string& self, const std::string& url, const std::string& folder) {
   fs::remove_all(folder);
   Clock::time_point start = Clock::now();
   platform::ProcessOptions options;
@@ -155,18 +113,15 @@ Measure RunOurs(const std::string& self, const std::string& url, const std::stri
   while (child && !(line = child->ReadLine(platform::ProcessStream::kOutput, 5)) &&
          child->PeakMemoryKb())
     peak_kb = std::max(peak_kb, *child->PeakMemoryKb());
-  if (line != "complete") {
-    std::fprintf(stderr, "downloads_bench: our transfer failed\n");
-    std::exit(1);
-  }
-  double seconds = Seconds(Clock::now() - start);
-  Measure m = Finish(*child, start, "our transfer", peak_kb);
-  m.sync_seconds = m.seconds - seconds;
-  m.seconds = seconds;
-  return m;
+  if (line != "complete") bench::Fail("our transfer failed");
+  double seconds = bench::Seconds(Clock::now() - start);
+  OurCost o{bench::WaitForEnd(*child, start, "our transfer", peak_kb), 0};
+  o.sync_seconds = o.run.seconds - seconds;
+  o.run.seconds = seconds;
+  return o;
 }
 
-void PrintRow(const char* who, const Measure& m, double mib) {
+void PrintRow(const char* who, const RunCost& m, double mib) {
   std::printf("  %-6s %8.1f MiB/s %8.3f s CPU %8.1f MiB peak", who, mib / m.seconds, m.cpu_seconds,
               m.peak_mib);
 }
@@ -181,10 +136,10 @@ int main(int argc, char** argv) {
 #if !defined(NDEBUG)
   std::printf("WARNING: built with assertions on\n");
 #endif
-  std::string workload = Flag(argc, argv, "workload", "all");
-  const int64_t size_mib = std::atoll(Flag(argc, argv, "size-mib", "256").c_str());
-  const int runs = std::max(1, std::atoi(Flag(argc, argv, "runs", "3").c_str()));
-  const int64_t throttle_mib = std::atoll(Flag(argc, argv, "throttle-mib", "64").c_str());
+  std::string workload = bench::Flag(argc, argv, "workload", "all");
+  const int64_t size_mib = std::atoll(bench::Flag(argc, argv, "size-mib", "256").c_str());
+  const int runs = std::max(1, std::atoi(bench::Flag(argc, argv, "runs", "3").c_str()));
+  const int64_t throttle_mib = std::atoll(bench::Flag(argc, argv, "throttle-mib", "64").c_str());
   std::string self = platform::ModulePath();
 
   fs::path root = fs::temp_directory_path() /
@@ -195,24 +150,9 @@ int main(int argc, char** argv) {
   WriteContainer(big, size_mib << 20);
   WriteContainer(small, (size_mib << 20) / 16);
 
-  platform::ProcessOptions piped;
-  piped.capture_output = true;
-  piped.pipe_input = true;
-  auto store = platform::Process::Start(
-      {VELLUM_STORE_PROGRAM, "--root", (root / "store").string(), "--port", "0", "--until-input-ends"},
-      piped);
-  auto port_line = store ? store->ReadLine(platform::ProcessStream::kOutput, 10000) : std::nullopt;
-  if (!port_line || port_line->rfind("port ", 0) != 0) {
-    std::fprintf(stderr, "downloads_bench: the store did not start\n");
-    return 1;
-  }
-  const std::string base = "http://127.0.0.1:" + port_line->substr(5);
-  auto version = platform::Process::Start({"curl", "--version"}, piped);
-  std::string curl_version =
-      version ? version->ReadLine(platform::ProcessStream::kOutput, 5000).value_or("?") : "?";
-  if (version) version->Wait(5000);
-  std::printf("machine: %u hardware threads; reference: %s\n", std::thread::hardware_concurrency(),
-              curl_version.c_str());
+  auto store = bench::StartStore((root / "store").string(), {});
+  const std::string base = store->Url("");
+  bench::PrintMachine();
   std::printf("book: %lld MiB over loopback from vellum-store; median of %d runs\n",
               static_cast<long long>(size_mib), runs);
 
@@ -221,40 +161,37 @@ int main(int argc, char** argv) {
     std::string plan = std::string(name) == "throttled"
                            ? "throttle=" + std::to_string(throttle_mib << 20)
                            : "";
-    for (const char* book : {"big", "small"}) {
-      if (common::HttpFetchText(base + "/control/fault?book=" + book + "&" + plan) != "OK") {
-        std::fprintf(stderr, "downloads_bench: the store refused the fault plan\n");
-        return 1;
-      }
-    }
-    std::vector<Measure> curl, ours;
+    for (const char* book : {"big", "small"})
+      if (!store->SetFault(book, plan)) bench::Fail("the store refused the fault plan");
+    std::vector<RunCost> curl;
+    std::vector<OurCost> ours;
     for (int i = 0; i < runs; ++i) {
-      curl.push_back(RunCurl(base + "/books/big.vellum", (root / "curl.out").string()));
+      fs::remove(root / "curl.out");
+      curl.push_back(bench::RunCurl({{base + "/books/big.vellum", (root / "curl.out").string()}}));
       ours.push_back(RunOurs(self, base + "/books/big.vellum", (root / "ours").string()));
       std::string partial = downloads::BookTransfer::PartialPath((root / "ours").string(), kBookId);
-      if (!SameFile(partial, big) || !SameFile((root / "curl.out").string(), big)) {
-        std::fprintf(stderr, "downloads_bench: a download differs from the container\n");
-        return 1;
-      }
+      if (!SameFile(partial, big) || !SameFile((root / "curl.out").string(), big))
+        bench::Fail("a download differs from the container");
     }
-    Measure small_ours = RunOurs(self, base + "/books/small.vellum", (root / "ours").string());
-    Measure c = Median(curl), o = Median(ours);
+    OurCost small_ours = RunOurs(self, base + "/books/small.vellum", (root / "ours").string());
+    RunCost c = bench::Median(curl);
+    OurCost o = Median(ours);
     double mib = static_cast<double>(size_mib);
     std::printf("\n%s%s:\n", name,
                 plan.empty() ? "" : (" (" + std::to_string(throttle_mib) + " MiB/s per connection)").c_str());
     PrintRow("curl", c, mib);
     std::printf("\n");
-    PrintRow("ours", o, mib);
+    PrintRow("ours", o.run, mib);
     std::printf("   + %.3f s sync\n", o.sync_seconds);
     std::printf("  ours/curl: throughput %.2fx, CPU %.2fx, peak memory %.2fx\n",
-                c.seconds / o.seconds, o.cpu_seconds / c.cpu_seconds, o.peak_mib / c.peak_mib);
+                c.seconds / o.run.seconds, o.run.cpu_seconds / c.cpu_seconds,
+                o.run.peak_mib / c.peak_mib);
     std::printf("  our peak memory for a %lld MiB book: %.1f MiB (%.1f MiB for %lld MiB)\n",
-                static_cast<long long>(size_mib / 16), small_ours.peak_mib, o.peak_mib,
+                static_cast<long long>(size_mib / 16), small_ours.run.peak_mib, o.run.peak_mib,
                 static_cast<long long>(size_mib));
   }
 
-  store->CloseInput();
-  store->Wait(10000);
+  store.reset();
   fs::remove_all(root);
   return 0;
 }

@@ -28,6 +28,7 @@
 
 #include <zlib.h>
 
+#include "bench/download_bench_support.h"
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
 #include "platform/file_version.h"
@@ -42,16 +43,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-std::string Flag(int argc, char** argv, const std::string& name, const std::string& fallback) {
-  std::string prefix = "--" + name + "=";
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]).rfind(prefix, 0) == 0) return argv[i] + prefix.size();
-  return fallback;
-}
+using bench::RunCost;
 
 int Stage(const std::string& dir) {
   auto queue = platform::MessageQueue::Create();
@@ -75,22 +67,13 @@ struct ServedFile {
 std::vector<ServedFile> WriteFiles(const fs::path& files, int count, int64_t size) {
   fs::remove_all(files);
   fs::create_directories(files);
-  std::mt19937_64 random(20261213);
-  std::vector<uint64_t> chunk(1 << 17);
   std::vector<ServedFile> served;
   for (int i = 0; i < count; ++i) {
     ServedFile file;
     file.name = "file" + std::to_string(i) + ".dat";
     std::ofstream out(files / file.name, std::ios::binary | std::ios::trunc);
     updater::FileDigest digest;
-    for (int64_t left = size; left > 0;) {
-      for (uint64_t& v : chunk) v = random();
-      auto n = std::min<int64_t>(left, static_cast<int64_t>(chunk.size() * 8));
-      std::string_view bytes(reinterpret_cast<const char*>(chunk.data()), static_cast<size_t>(n));
-      out.write(bytes.data(), n);
-      digest.Add(bytes);
-      left -= n;
-    }
+    bench::WriteRandomBytes(out, size, [&digest](std::string_view bytes) { digest.Add(bytes); });
     file.length = digest.length();
     file.crc = digest.crc32();
     file.sha256 = digest.FinishSha256();
@@ -114,40 +97,7 @@ void WriteList(const fs::path& store, const std::string& base,
       << text << "</root>\r\n";
 }
 
-struct Measure {
-  double seconds = 0;
-  double peak_mib = 0;
-};
-
-Measure Median(std::vector<Measure> runs) {
-  auto mid = [&](auto field) {
-    std::vector<double> v;
-    for (const Measure& m : runs) v.push_back(m.*field);
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  return {mid(&Measure::seconds), mid(&Measure::peak_mib)};
-}
-
-// Runs `argv` to its end, sampling its peak memory every 5 ms.
-Measure Run(const std::vector<std::string>& argv, const char* what) {
-  Clock::time_point start = Clock::now();
-  auto child = platform::Process::Start(argv);
-  if (!child) {
-    std::fprintf(stderr, "updater_bench: cannot run %s\n", what);
-    std::exit(1);
-  }
-  int64_t peak_kb = 0;
-  std::optional<platform::ProcessExit> exit;
-  while (!(exit = child->Wait(5))) peak_kb = std::max(peak_kb, child->PeakMemoryKb().value_or(0));
-  if (exit->signaled || exit->code != 0) {
-    std::fprintf(stderr, "updater_bench: %s failed\n", what);
-    std::exit(1);
-  }
-  return {Seconds(Clock::now() - start), static_cast<double>(peak_kb) / 1024.0};
-}
-
-void PrintRow(const char* who, const Measure& m, double mib) {
+void PrintRow(const char* who, const RunCost& m, double mib) {
   std::printf("  %-6s %8.3f s %8.2f MiB/s %8.1f MiB peak\n", who, m.seconds, mib / m.seconds,
               m.peak_mib);
 }
@@ -177,12 +127,12 @@ int main(int argc, char** argv) {
 #if !defined(__OPTIMIZE__)
   std::printf("WARNING: built without optimisation; figures are meaningless\n");
 #endif
-  const std::string workload = Flag(argc, argv, "workload", "all");
-  const int files = std::atoi(Flag(argc, argv, "files", "20").c_str());
-  const int64_t size_mib = std::atoll(Flag(argc, argv, "size-mib", "5").c_str());
-  const int large_files = std::atoi(Flag(argc, argv, "large-files", "2").c_str());
-  const int64_t large_mib = std::atoll(Flag(argc, argv, "large-mib", "100").c_str());
-  const int runs = std::max(1, std::atoi(Flag(argc, argv, "runs", "3").c_str()));
+  const std::string workload = bench::Flag(argc, argv, "workload", "all");
+  const int files = std::atoi(bench::Flag(argc, argv, "files", "20").c_str());
+  const int64_t size_mib = std::atoll(bench::Flag(argc, argv, "size-mib", "5").c_str());
+  const int large_files = std::atoi(bench::Flag(argc, argv, "large-files", "2").c_str());
+  const int64_t large_mib = std::atoll(bench::Flag(argc, argv, "large-mib", "100").c_str());
+  const int runs = std::max(1, std::atoi(bench::Flag(argc, argv, "runs", "3").c_str()));
   const std::string self = platform::ModulePath();
 
   fs::path root = fs::temp_directory_path() /
@@ -192,25 +142,9 @@ int main(int argc, char** argv) {
   // Logs and instance blocks stay below the bench's own folder.
   setenv("VELLUM_HOME", (root / "home").c_str(), 1);
 
-  platform::ProcessOptions piped;
-  piped.capture_output = true;
-  piped.pipe_input = true;
-  auto store = platform::Process::Start(
-      {VELLUM_STORE_PROGRAM, "--root", store_dir.string(), "--port", "0", "--signing-key",
-       VELLUM_SIGNING_KEY, "--until-input-ends"},
-      piped);
-  auto port_line = store ? store->ReadLine(platform::ProcessStream::kOutput, 10000) : std::nullopt;
-  if (!port_line || port_line->rfind("port ", 0) != 0) {
-    std::fprintf(stderr, "updater_bench: the store did not start\n");
-    return 1;
-  }
-  const std::string base = "http://127.0.0.1:" + port_line->substr(5);
-  auto version = platform::Process::Start({"curl", "--version"}, piped);
-  std::string curl_version =
-      version ? version->ReadLine(platform::ProcessStream::kOutput, 5000).value_or("?") : "?";
-  if (version) version->Wait(5000);
-  std::printf("machine: %u hardware threads; reference: %s\n", std::thread::hardware_concurrency(),
-              curl_version.c_str());
+  auto store = bench::StartStore(store_dir.string(), {"--signing-key", VELLUM_SIGNING_KEY});
+  const std::string base = store->Url("");
+  bench::PrintMachine();
   std::printf("update files from vellum-store over loopback; median of %d runs\n", runs);
 
   auto fresh_program = [&] {
@@ -228,18 +162,16 @@ int main(int argc, char** argv) {
     std::vector<ServedFile> served = WriteFiles(store_dir / "update" / "Files", count, mib << 20);
     WriteList(store_dir, base, served, "10.0.0.2");
     const fs::path curl_dir = root / "curl";
-    std::vector<std::string> curl_argv = {"curl", "-s", "-f"};
-    for (const ServedFile& f : served) {
-      curl_argv.insert(curl_argv.end(), {"-o", (curl_dir / f.name).string(),
-                                         base + "/VellumUpdate/Files/" + f.name});
-    }
-    std::vector<Measure> curl, ours;
+    std::vector<std::pair<std::string, std::string>> curl_fetches;
+    for (const ServedFile& f : served)
+      curl_fetches.emplace_back(base + "/VellumUpdate/Files/" + f.name, (curl_dir / f.name).string());
+    std::vector<RunCost> curl, ours;
     for (int i = 0; i < runs; ++i) {
       fs::remove_all(curl_dir);
       fs::create_directories(curl_dir);
       fresh_program();
-      curl.push_back(Run(curl_argv, "curl"));
-      ours.push_back(Run({self, "--stage", program.string()}, "our staging"));
+      curl.push_back(bench::RunCurl(curl_fetches));
+      ours.push_back(bench::RunToEnd({self, "--stage", program.string()}, "our staging"));
       for (const ServedFile& f : served) {
         if (fs::file_size(program / "Updater" / f.name) != f.length) {
           std::fprintf(stderr, "updater_bench: %s was not staged\n", f.name.c_str());
@@ -247,7 +179,7 @@ int main(int argc, char** argv) {
         }
       }
     }
-    Measure c = Median(curl), o = Median(ours);
+    RunCost c = bench::Median(curl), o = bench::Median(ours);
     const double total = static_cast<double>(count * mib);
     std::printf("\n%s: %d files of %lld MiB\n", name, count, static_cast<long long>(mib));
     PrintRow("curl", c, total);
@@ -269,7 +201,7 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= 2; ++round) {
       auto before = Snapshot(program);
       int requests = RequestCount(base);
-      Measure m = Run({self, "--check", program.string()}, "our check");
+      RunCost m = bench::RunToEnd({self, "--check", program.string()}, "our check");
       requests = RequestCount(base) - requests;
       auto after = Snapshot(program);
       int written = 0;
@@ -281,8 +213,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  store->CloseInput();
-  store->Wait(10000);
+  store.reset();
   fs::remove_all(root);
   return 0;
 }

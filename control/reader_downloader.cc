@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstring>
-#include <new>
 
 #include "common/http_fetch.h"
 #include "common/http_transfer.h"
@@ -13,7 +11,6 @@
 #include "common/release_signature.h"
 #include "control/control_strings.h"
 #include "control/store_hosts.h"
-#include "platform/file_system.h"
 #include "tools/crc32.h"
 
 namespace control {
@@ -111,11 +108,14 @@ void ReaderDownloader::Probe() {
 }
 
 void ReaderDownloader::StartParts() {
-  if (total_length_ <= 0 || !parts_.empty()) return;
-  data_.reset(new (std::nothrow) char[static_cast<size_t>(total_length_)]);
-  if (!data_) {
-    error_code_ = kTooLarge;
-    return;
+  if (total_length_ <= 0 || !parts_.empty() || given_up_) return;
+  // Bytes that cannot be kept are not worth fetching: the file comes first.
+  while (!(file_ = platform::ReplacementFile::Create(local_path_,
+                                                     static_cast<uint64_t>(total_length_)))) {
+    if (!AskToRetry()) {
+      given_up_ = true;
+      return;
+    }
   }
   const int count = ranges_supported_ ? kReaderPartCount : 1;
   const int64_t share = total_length_ / count;
@@ -135,7 +135,10 @@ void ReaderDownloader::StartParts() {
 void ReaderDownloader::RunPart(DownloadPart& part) {
   std::chrono::milliseconds backoff = timings_.backoff_first;
   while (!part.stop.load() && part.current.load() < part.end) {
-    if (!ranges_supported_) part.current.store(0);
+    if (!ranges_supported_) {
+      part.current.store(0);
+      part.crc = 0;
+    }
     bool brought_bytes = Attempt(part);
     part.attempts.fetch_add(1);
     part.attempted.store(true);
@@ -159,6 +162,7 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
   request.max_body_size = static_cast<size_t>(total_length_);
   request.receive_buffer_bytes = kReceiveBufferBytes;
   int64_t skip = 0;  // bytes before `from` in a whole-file answer
+  const int64_t crc_end = total_length_ - static_cast<int64_t>(kTrailerBytes);
   request.accept_head = [&](const common::HttpAnswerHead& head) {
     if (head.status == 200) {
       skip = from;
@@ -176,9 +180,13 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
     bytes.remove_prefix(skipped);
     skip -= static_cast<int64_t>(skipped);
     const int64_t at = part.current.load(std::memory_order_relaxed);
-    const size_t n =
-        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.size()), part.end - at));
-    std::memcpy(data_.get() + at, bytes.data(), n);
+    bytes = bytes.substr(
+        0, static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.size()), part.end - at)));
+    if (!file_->WriteAt(static_cast<uint64_t>(at), bytes)) return false;
+    // The trailer is the CRC of the bytes before it, so its own bytes stay out.
+    const int64_t checked = std::clamp<int64_t>(crc_end - at, 0, static_cast<int64_t>(bytes.size()));
+    part.crc = tools::Crc32(bytes.substr(0, static_cast<size_t>(checked)), part.crc);
+    const size_t n = bytes.size();
     part.current.store(at + static_cast<int64_t>(n), std::memory_order_release);
     if (n > 0) brought_bytes = true;
     return at + static_cast<int64_t>(n) < part.end;  // a complete part hangs up
@@ -199,12 +207,17 @@ void ReaderDownloader::Stop() {
     for (auto& part : parts_) part->stop.store(true);
   }
   pause_cv_.notify_all();
-  for (auto& part : parts_)
+  bool complete = true;
+  for (auto& part : parts_) {
     if (part->thread.joinable()) part->thread.join();
+    if (part->current.load() < part->end) complete = false;
+  }
+  // Stopped parts never resume: what they fetched can never be checked.
+  if (!complete) file_.reset();
 }
 
 long ReaderDownloader::Progress() {
-  if (parts_.empty()) return error_code_ != kNoError ? -1 : 0;
+  if (parts_.empty()) return error_code_ != kNoError || given_up_ ? -1 : 0;
   int64_t received = 0;
   bool complete = true;
   for (const auto& part : parts_) {
@@ -218,40 +231,58 @@ long ReaderDownloader::Progress() {
 }
 
 void ReaderDownloader::Finish() {
-  if (error_code_ != kNoError) return;  // the data does not change: nor does the verdict
-  const auto length = static_cast<size_t>(total_length_);
+  if (error_code_ != kNoError || !file_) return;  // the verdict does not change
   if (!checked_) {
-    if (length <= kTrailerBytes) {
-      error_code_ = kDataTooShort;
-      return;
-    }
-    std::string_view data(data_.get(), length);
-    uint32_t trailer = 0;
-    for (size_t i = 0; i < kTrailerBytes; ++i)
-      trailer |= static_cast<uint32_t>(static_cast<unsigned char>(data[length - kTrailerBytes + i]))
-                 << (8 * i);
-    if (tools::Crc32(data.substr(0, length - kTrailerBytes)) != trailer) {
-      error_code_ = kChecksumMismatch;
-      return;
-    }
-    if (!signature_ || !common::VerifyReleaseSignature(data, *signature_)) {
-      error_code_ = kBadSignature;
+    // The disk takes in the file while the processor checks it.
+    std::thread flush([file = file_.get()] { file->Flush(); });
+    error_code_ = Check();
+    flush.join();
+    if (error_code_ != kNoError) {
+      file_.reset();
       return;
     }
     checked_ = true;
-    data_[length - kTrailerBytes] = 0;  // the written file keeps a trailer that starts with 0
   }
   written_ = WriteProgram();
+  if (written_) file_.reset();
+}
+
+uint32_t ReaderDownloader::Check() {
+  const auto length = static_cast<uint64_t>(total_length_);
+  if (length <= kTrailerBytes) return kDataTooShort;
+  // A file that cannot be read back cannot be verified: it counts as unsigned.
+  std::optional<std::string_view> data = file_->Contents();
+  if (!data) return kBadSignature;
+  uint32_t trailer = 0;
+  for (size_t i = 0; i < kTrailerBytes; ++i)
+    trailer |= static_cast<uint32_t>(static_cast<unsigned char>((*data)[length - kTrailerBytes + i]))
+               << (8 * i);
+  // Each part kept the CRC of its share on the way in.
+  const int64_t crc_end = total_length_ - static_cast<int64_t>(kTrailerBytes);
+  uint32_t crc = 0;
+  for (const auto& part : parts_) {
+    const int64_t share = std::clamp<int64_t>(crc_end - part->start, 0, part->end - part->start);
+    crc = tools::Crc32Combine(crc, part->crc, static_cast<uint64_t>(share));
+  }
+  if (crc != trailer) return kChecksumMismatch;
+  if (!signature_ || !common::VerifyReleaseSignature(*data, *signature_)) return kBadSignature;
+  return kNoError;
 }
 
 bool ReaderDownloader::WriteProgram() {
-  std::string_view data(data_.get(), static_cast<size_t>(total_length_));
-  while (!platform::WriteProgramFileAtomically(local_path_, data)) {
-    platform::Prompt prompt{kMessageCaption, FileLockedMessage(local_path_, language_),
-                            platform::PromptButtons::kRetryCancel, platform::PromptAnswer::kCancel};
-    if (prompter_->Show(prompt) != platform::PromptAnswer::kRetry) return false;
+  // The written file keeps a trailer that starts with 0.
+  const uint64_t trailer_at = static_cast<uint64_t>(total_length_) - kTrailerBytes;
+  while (!file_->WriteAt(trailer_at, std::string_view("\0", 1)) ||
+         !file_->Commit(platform::FileMode::kProgram)) {
+    if (!AskToRetry()) return false;
   }
   return true;
+}
+
+bool ReaderDownloader::AskToRetry() {
+  platform::Prompt prompt{kMessageCaption, FileLockedMessage(local_path_, language_),
+                          platform::PromptButtons::kRetryCancel, platform::PromptAnswer::kCancel};
+  return prompter_->Show(prompt) == platform::PromptAnswer::kRetry;
 }
 
 }  // namespace control

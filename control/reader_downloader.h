@@ -2,19 +2,22 @@
 // Downloads the reader program in parallel byte ranges, checks it and writes
 // it: a probe learns the length and whether the server takes ranges, then
 // up to five parts each fetch their share on a thread of their own until they
-// have it or are stopped. Progress() is polled by the owner; once every part
-// is complete it checks the data (CRC-32 trailer, length, signature) and
-// writes the file.
+// have it or are stopped. Each part writes its bytes into a temporary file
+// beside the program's place as they arrive, and keeps the CRC-32 of its
+// share. Progress() is polled by the owner; once every part is complete it
+// checks the file (CRC-32 trailer, length, signature) and only then flushes
+// it and renames it into place. A download that fails its checks, is
+// stopped before it is complete or is dropped leaves no file behind.
 //
 // Safety: only addresses on the configured store hosts are fetched; the
-// announced length is capped before anything is allocated; the data must
+// announced length is capped before anything is reserved; the data must
 // carry the suite's release signature (published at the address plus
-// ".sig") before it is written.
+// ".sig") before it is put in place.
 //
 // Threads: one owner thread calls every method; the parts run on their own
-// threads and share with the owner only their atomic offsets and flags.
-// Each part writes only its own region of the buffer, which the owner reads
-// once the part's offset has reached its end.
+// threads and share with the owner only their atomic offsets and flags. Each
+// part writes only its own range of the file and its own CRC, which the owner
+// reads once the part's offset has reached its end.
 #ifndef VELLUM_CONTROL_READER_DOWNLOADER_H_
 #define VELLUM_CONTROL_READER_DOWNLOADER_H_
 
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "platform/prompt.h"
+#include "platform/replacement_file.h"
 #include "platform/user_language.h"
 
 namespace control {
@@ -63,6 +67,9 @@ struct DownloadPart {
   std::atomic<bool> stop{false};
   std::atomic<bool> attempted{false};  // set at the end of every attempt
   std::atomic<int> attempts{0};
+  // The CRC-32 of the part's bytes in [start, current) that come before the
+  // trailer; only the part's thread touches it while the part runs.
+  uint32_t crc = 0;
   std::thread thread;
 };
 
@@ -80,16 +87,19 @@ class ReaderDownloader {
   // to the time-out). A length of 0 means the probe failed; an address off
   // the store hosts or a length above the cap sets the error instead.
   void Probe();
-  // Starts the parts when the probe found a length.
+  // Starts the parts when the probe found a length. Their file is made
+  // first; while it cannot be, the user is asked to retry, and a cancel ends
+  // the download with nothing fetched.
   void StartParts();
 
   // The percentage received (0 without parts), or -1 once every part is
-  // complete (or the download failed before it began). At the first -1 the
-  // data is checked and, when good, written; a write the user cancels is
-  // tried again at the next call.
+  // complete (or the download failed or was given up before it began). At
+  // the first -1 the file is checked and, when good, put in place; a commit
+  // the user cancels is tried again at the next call.
   long Progress();
 
-  // Sets every part's stop flag and waits for the part threads to end.
+  // Sets every part's stop flag and waits for the part threads to end; the
+  // file of an incomplete download is removed.
   void Stop();
 
   const std::string& url() const { return url_; }
@@ -107,7 +117,11 @@ class ReaderDownloader {
   // Waits `delay` or until the part is stopped.
   void Pause(DownloadPart& part, std::chrono::milliseconds delay);
   void Finish();
+  // The verdict on the complete file: kNoError or the reason to refuse it.
+  uint32_t Check();
   bool WriteProgram();
+  // Shows the "cannot update the file" prompt; true when the user retries.
+  bool AskToRetry();
 
   const std::string url_;
   const std::string local_path_;
@@ -119,8 +133,9 @@ class ReaderDownloader {
   std::optional<std::string> signature_;
   bool checked_ = false;  // the data passed its checks
   bool written_ = false;
+  bool given_up_ = false;  // the file could not be made and the user cancelled
   uint32_t error_code_ = kNoError;
-  std::unique_ptr<char[]> data_;  // total_length_ bytes; parts fill their own regions
+  std::unique_ptr<platform::ReplacementFile> file_;  // parts fill their own ranges
   std::vector<std::unique_ptr<DownloadPart>> parts_;
   std::mutex pause_mu_;
   std::condition_variable pause_cv_;

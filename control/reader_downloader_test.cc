@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "control/testing/setup_store_test.h"
 #include "platform/file_system.h"
@@ -39,6 +41,16 @@ class ReaderDownloaderTest : public testing::SetupStoreTest {
   std::string LocalFile() const {
     return platform::ReadWholeFile(local_path_).value_or("<missing>");
   }
+  // The program and any file made on its way there, in the program's folder.
+  std::vector<std::string> ProgramFiles() const {
+    const size_t slash = local_path_.rfind('/');
+    const std::string name = local_path_.substr(slash + 1);
+    std::vector<std::string> names;
+    for (const auto& entry : platform::ListFolder(local_path_.substr(0, slash))
+                                 .value_or(std::vector<platform::FolderEntry>{}))
+      if (entry.name.starts_with(name)) names.push_back(entry.name);
+    return names;
+  }
   static int RangedRequests(const std::vector<std::string>& log) {
     int ranged = 0;
     for (const std::string& line : log) ranged += line.find("range=bytes=") != std::string::npos;
@@ -62,6 +74,8 @@ TEST_F(ReaderDownloaderTest, FetchesFiveRangesAndWritesTheFileWithItsTrailer) {
   EXPECT_EQ(downloader->error_code(), kNoError);
   EXPECT_TRUE(downloader->written());
   EXPECT_TRUE(LocalFile() == Written());
+  EXPECT_TRUE(platform::IsExecutableFile(local_path_));
+  EXPECT_EQ(ProgramFiles(), std::vector<std::string>{"VelReader.exe"});
   // The first part asks without a Range header; the other four from their starts.
   std::vector<std::string> log = SetupLog();
   EXPECT_EQ(RangedRequests(log), 4);
@@ -143,7 +157,7 @@ TEST_P(ReaderDownloaderRejectTest, WritesNothing) {
   ASSERT_TRUE(Complete(*downloader));
   EXPECT_EQ(downloader->error_code(), c.error);
   EXPECT_FALSE(downloader->written());
-  EXPECT_EQ(platform::GetPathKind(local_path_), platform::PathKind::kMissing);
+  EXPECT_TRUE(ProgramFiles().empty());
   EXPECT_EQ(downloader->Progress(), -1);  // and stays so
 }
 
@@ -181,12 +195,14 @@ TEST_F(ReaderDownloaderTest, StopEndsStalledPartsWithoutWaitingForTheTimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
   for (const auto& part : downloader->parts()) EXPECT_TRUE(part->attempted.load());
   EXPECT_FALSE(downloader->written());
+  EXPECT_TRUE(ProgramFiles().empty());
 }
 
-TEST_F(ReaderDownloaderTest, AFileThatCannotBeWrittenAsksToRetry) {
-  const std::string blocker = home_->path() + "blocked";
-  platform::testing::WriteTestFile(blocker, "a file where the folder should be");
-  local_path_ = blocker + "/VelReader.exe";
+TEST_F(ReaderDownloaderTest, AFileThatCannotBePutInPlaceAsksToRetry) {
+  // A folder where the program belongs: the download completes, the file
+  // cannot take its place.
+  ASSERT_TRUE(platform::MakeFolder(local_path_));
+  platform::testing::WriteTestFile(local_path_ + "/inside", "x");
   prompter_ = ScriptedPrompter({PromptAnswer::kRetry, PromptAnswer::kCancel});
   auto downloader = Start(SetupUrl());
   ASSERT_TRUE(Complete(*downloader));
@@ -196,12 +212,27 @@ TEST_F(ReaderDownloaderTest, AFileThatCannotBeWrittenAsksToRetry) {
   EXPECT_NE(prompter_.shown()[0].text.find("Fialed to update file: \"" + local_path_ + "\""),
             std::string::npos);
   // The next poll tries again, and succeeds once the way is clear.
-  ASSERT_TRUE(platform::RemoveFile(blocker));
-  ASSERT_TRUE(platform::MakeFolder(blocker));
+  ASSERT_TRUE(platform::RemoveFile(local_path_ + "/inside"));
+  ASSERT_TRUE(platform::RemoveEmptyFolder(local_path_));
   EXPECT_EQ(downloader->Progress(), -1);
   EXPECT_TRUE(downloader->written());
   EXPECT_EQ(prompter_.shown().size(), 2u);
   EXPECT_TRUE(LocalFile() == Written());
+  EXPECT_EQ(ProgramFiles(), std::vector<std::string>{"VelReader.exe"});
+}
+
+TEST_F(ReaderDownloaderTest, AFolderThatCannotHoldTheFileAsksBeforeFetchingAnything) {
+  const std::string blocker = home_->path() + "blocked";
+  platform::testing::WriteTestFile(blocker, "a file where the folder should be");
+  local_path_ = blocker + "/VelReader.exe";
+  prompter_ = ScriptedPrompter({PromptAnswer::kRetry, PromptAnswer::kCancel});
+  auto downloader = Start(SetupUrl());
+  EXPECT_EQ(prompter_.shown().size(), 2u);
+  EXPECT_TRUE(downloader->parts().empty());
+  EXPECT_EQ(downloader->Progress(), -1);
+  EXPECT_FALSE(downloader->written());
+  EXPECT_EQ(downloader->error_code(), kNoError);
+  EXPECT_EQ(SetupLog().size(), 1u);  // the probe only
 }
 
 }  // namespace

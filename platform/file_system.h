@@ -53,9 +53,6 @@ std::optional<std::string> ReadWholeFile(const std::string& path,
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          bool private_mode = false);
 
-// WriteFileAtomically for a program file: the result is executable (0755).
-bool WriteProgramFileAtomically(const std::string& path, std::string_view data);
-
 // Like WriteFileAtomically, without waiting for the data to reach the disk:
 // readers and a crash of this process still never see a partial file, but
 // after a power loss the file may be empty. For contents that can be made

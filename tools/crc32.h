@@ -13,6 +13,11 @@ namespace tools {
 // Continues a CRC over `bytes`; start with crc = 0 for a new run.
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
 
+// The CRC of two runs one after the other, from the CRC of each and the
+// length of the second: runs computed apart (in parallel) join without
+// reading their bytes again.
+uint32_t Crc32Combine(uint32_t first, uint32_t second, uint64_t second_length);
+
 }  // namespace tools
 
 #endif  // VELLUM_TOOLS_CRC32_H_

@@ -67,9 +67,11 @@ std::string Target(const std::string& dir, const Item& item) {
   return common::JoinPath(dir, item.name);
 }
 
-// Copies `from` to `to` (created or emptied), flushed to the disk; adds the
-// bytes to `digest` when given.
-bool CopyFile(const std::string& from, const std::string& to, FileDigest* digest) {
+// Copies `from` to `to` (created or emptied), flushed to the disk, as a
+// program that may be run or as plain data; adds the bytes to `digest` when
+// given.
+bool CopyFile(const std::string& from, const std::string& to, bool executable,
+              FileDigest* digest) {
   auto source = platform::RandomAccessFile::Open(from);
   if (!source) return false;
   auto target = platform::ReadWriteFile::Open(to, platform::ReadWriteFile::OpenMode::kCreateOrTruncate);
@@ -84,7 +86,7 @@ bool CopyFile(const std::string& from, const std::string& to, FileDigest* digest
     if (digest) digest->Add(bytes);
     offset += static_cast<uint64_t>(n);
   }
-  return target->Sync();
+  return target->Sync() && platform::SetFileExecutable(to, executable);
 }
 
 // The files below the staging folder, relative to it, working files left out.
@@ -118,12 +120,17 @@ bool Prepare(const std::string& dir, const Item& item, const StagedDigests& dige
     LogUpdate("install: cannot create the folder of " + item.name);
     return false;
   }
-  if (item.had_old && !CopyFile(target, target + kOldCopySuffix, nullptr)) {
+  // The copy of the installed file keeps its mode: a rolled-back program
+  // must still start.
+  if (item.had_old &&
+      !CopyFile(target, target + kOldCopySuffix, platform::IsExecutableFile(target), nullptr)) {
     LogUpdate("install: cannot keep a copy of the installed " + item.name);
     return false;
   }
+  const bool executable = FileVersionNumber(staged) >= 0 ||
+                          (item.had_old && platform::IsExecutableFile(target));
   FileDigest digest;
-  if (!CopyFile(staged, target + kNewCopySuffix, &digest)) {
+  if (!CopyFile(staged, target + kNewCopySuffix, executable, &digest)) {
     LogUpdate("install: cannot copy " + item.name);
     return false;
   }
@@ -138,9 +145,7 @@ bool Prepare(const std::string& dir, const Item& item, const StagedDigests& dige
       return false;
     }
   }
-  bool executable = FileVersionNumber(staged) >= 0 ||
-                    (item.had_old && platform::IsExecutableFile(target));
-  return platform::SetFileExecutable(target + kNewCopySuffix, executable);
+  return true;
 }
 
 void RollBack(const std::string& dir, const Journal& journal) {

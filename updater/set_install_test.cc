@@ -64,10 +64,13 @@ TEST(SetInstallTest, NewerAndUnversionedFilesReplaceTheInstalledOnesAsOneSet) {
 TEST(SetInstallTest, ARollBackBringsEveryPreviousFileBackAndKeepsTheStagedOnes) {
   UpdateFixture f;
   LayOut(f);
+  ASSERT_TRUE(platform::SetFileExecutable(f.Path("VelReader"), true));
   auto before = f.ProgramFiles();
   ASSERT_EQ(InstallStagedFiles(f.program_directory()), InstallOutcome::kInstalled);
   RollBackInstall(f.program_directory());
   EXPECT_EQ(f.ProgramFiles(), before);
+  EXPECT_TRUE(platform::IsExecutableFile(f.Path("VelReader"))) << "the program still starts";
+  EXPECT_FALSE(platform::IsExecutableFile(f.Path("movie.swf")));
   EXPECT_EQ(f.StagedFiles().count("VelReader"), 1u) << "offered again by the next check";
 }
 

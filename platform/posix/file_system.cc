@@ -152,10 +152,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, bool pr
   return WriteThroughTemporary(path, data, private_mode ? 0600 : 0644, /*durable=*/true);
 }
 
-bool WriteProgramFileAtomically(const std::string& path, std::string_view data) {
-  return WriteThroughTemporary(path, data, 0755, /*durable=*/true);
-}
-
 bool ReplaceFile(const std::string& path, std::string_view data) {
   return WriteThroughTemporary(path, data, 0644, /*durable=*/false);
 }

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+#include "platform/replacement_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+class PosixReplacementFile final : public ReplacementFile {
+ public:
+  PosixReplacementFile(std::string path, std::string temp, int fd, uint64_t length)
+      : path_(std::move(path)), temp_(std::move(temp)), fd_(fd), length_(length) {}
+
+  ~PosixReplacementFile() override {
+    Unmap();
+    if (fd_ >= 0) close(fd_);
+    if (!committed_) unlink(temp_.c_str());
+  }
+  PosixReplacementFile(const PosixReplacementFile&) = delete;
+  PosixReplacementFile& operator=(const PosixReplacementFile&) = delete;
+
+  const std::string& path() const override { return path_; }
+  uint64_t length() const override { return length_; }
+
+  bool WriteAt(uint64_t offset, std::string_view data) override {
+    if (committed_ || offset > length_ || data.size() > length_ - offset) return false;
+    while (!data.empty()) {
+      ssize_t n = pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data.remove_prefix(static_cast<size_t>(n));
+      offset += static_cast<uint64_t>(n);
+    }
+    return true;
+  }
+
+  std::optional<std::string_view> Contents() override {
+    if (committed_) return std::nullopt;
+    if (length_ == 0) return std::string_view();
+    if (!map_) {
+      // Populated at once: one call instead of a page fault every few pages.
+      void* map = mmap(nullptr, static_cast<size_t>(length_), PROT_READ,
+                       MAP_SHARED | MAP_POPULATE, fd_, 0);
+      if (map == MAP_FAILED) return std::nullopt;
+      map_ = map;
+    }
+    return std::string_view(static_cast<const char*>(map_), static_cast<size_t>(length_));
+  }
+
+  bool Flush() override { return !committed_ && fdatasync(fd_) == 0; }
+
+  bool Commit(FileMode mode) override {
+    if (committed_) return true;
+    Unmap();
+    if (fchmod(fd_, mode == FileMode::kProgram ? 0755 : 0644) != 0) return false;
+    if (fdatasync(fd_) != 0) return false;
+    if (rename(temp_.c_str(), path_.c_str()) != 0) return false;
+    committed_ = true;
+    close(fd_);
+    fd_ = -1;
+    return true;
+  }
+
+ private:
+  void Unmap() {
+    if (map_) munmap(map_, static_cast<size_t>(length_));
+    map_ = nullptr;
+  }
+
+  const std::string path_;
+  const std::string temp_;
+  int fd_;
+  const uint64_t length_;
+  void* map_ = nullptr;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ReplacementFile> ReplacementFile::Create(const std::string& path,
+                                                         uint64_t length) {
+  std::string temp = path + ".tmpXXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // posix_fallocate reports its error as its result, not through errno.
+  if (length > 0 && posix_fallocate(fd, 0, static_cast<off_t>(length)) != 0) {
+    close(fd);
+    unlink(temp.c_str());
+    return nullptr;
+  }
+  return std::make_unique<PosixReplacementFile>(path, std::move(temp), fd, length);
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// New content for a file, built in a temporary file beside it and put in
+// place by Commit: the file's name only ever holds its old content or the
+// whole new one, and a replacement dropped before Commit leaves nothing
+// behind.
+//
+// Thread-safe: WriteAt and Flush may run on several threads at once (writes
+// to different ranges); Contents, Commit and destruction belong to one owner
+// thread. Contents may overlap a Flush, Commit and destruction overlap
+// nothing.
+#ifndef VELLUM_PLATFORM_REPLACEMENT_FILE_H_
+#define VELLUM_PLATFORM_REPLACEMENT_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class FileMode {
+  kData,     // plain data (0644)
+  kProgram,  // a program that may be run (0755)
+};
+
+class ReplacementFile {
+ public:
+  // Creates the temporary file in the folder of `path`, `length` bytes long
+  // with the room for them reserved, so that writes within it never fail for
+  // lack of space. nullptr when it cannot be created there.
+  static std::unique_ptr<ReplacementFile> Create(const std::string& path, uint64_t length);
+
+  // Removes the temporary file unless it was committed.
+  virtual ~ReplacementFile() = default;
+
+  virtual const std::string& path() const = 0;
+  virtual uint64_t length() const = 0;
+
+  // Writes all of `data` at `offset`, which must lie within length().
+  virtual bool WriteAt(uint64_t offset, std::string_view data) = 0;
+
+  // The whole content, mapped for reading; valid until Commit or the object
+  // ends, and it sees later writes. std::nullopt when it cannot be mapped.
+  virtual std::optional<std::string_view> Contents() = 0;
+
+  // Waits until the content written so far has reached the disk, so that a
+  // later Commit has little left to wait for.
+  virtual bool Flush() = 0;
+
+  // Waits until the content has reached the disk, gives the file `mode` and
+  // renames it over path(). False when any step fails: the temporary file
+  // stays, and a later call tries again.
+  virtual bool Commit(FileMode mode) = 0;
+};
+
+}  // namespace platform
+
+#endif  // VELLUM_PLATFORM_REPLACEMENT_FILE_H_
