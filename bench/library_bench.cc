@@ -341,7 +341,7 @@ void RunRegister(const Options& options) {
   const double raw = n / (Milliseconds(Clock::now() - start) / 1000);
   start = Clock::now();
   for (int i = 0; i < n; ++i) {
-    if (library::RegisterBook("", Header(i), "", "") != 1) {
+    if (library::RegisterBook("", Header(i), "", "") != library::LibraryStatus::kDone) {
       std::fprintf(stderr, "library_bench: RegisterBook failed\n");
       std::exit(1);
     }

@@ -13,6 +13,7 @@
 
 #include "cmdserver/test_client.h"
 #include "platform/file_system.h"
+#include "platform/system_calls.h"
 #include "platform/threads.h"
 #include "platform/testing/scoped_home.h"
 
@@ -306,7 +307,8 @@ TEST_F(SocketServerTest, RunningTwiceFailsAndIsLogged) {
   auto server = Start();
   EXPECT_FALSE(server->Run(server->port(), 10000));
   EXPECT_TRUE(server->running());
-  EXPECT_NE(LogText().find(" - _beginthreadex(...) failure, for Launch Thread.\t[Run]\t["),
+  EXPECT_NE(LogText().find(std::string(" - ") + platform::SystemCalls().start_thread +
+                           "(...) failure, for Launch Thread.\t[Run]\t["),
             std::string::npos);
   EXPECT_EQ(testing::Exchange(server->port(), "ECHO still\n"), "still");
 }
