@@ -59,7 +59,8 @@ TEST_F(BookRegistrationTest, RegistersRecordsCataloguesCoversAndLocation) {
 
 TEST_F(BookRegistrationTest, AKnownDefaultCategoryIsUsedWithoutBuildingTheTree) {
   std::string id = "c-novels";
-  ASSERT_EQ(library::AddCatalogue("", &id, library::kSystemCatalogue, "Fiction", "True", ""), library::LibraryStatus::kDone);
+  ASSERT_EQ(library::AddCatalogue("", &id, library::kSystemCatalogue, "Fiction", "True", ""),
+            library::LibraryStatus::kDone);
   WriteSampleBook(home_.path() + "a.vellum", SampleBook());
   ASSERT_TRUE(RegisterBookFile(folders_, home_.path() + "a.vellum"));
   EXPECT_EQ(LibraryRows("select id, parentid, name from vellums where type=0;"),

@@ -14,8 +14,8 @@
 #include "cmdserver/test_client.h"
 #include "platform/file_system.h"
 #include "platform/system_calls.h"
-#include "platform/threads.h"
 #include "platform/testing/scoped_home.h"
+#include "platform/threads.h"
 
 namespace cmdserver {
 namespace {

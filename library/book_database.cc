@@ -86,7 +86,7 @@ LibraryStatus BookDatabase::AddEntry(const std::string& book_id, const std::stri
 }
 
 LibraryStatus BookDatabase::Register(const std::string& header_xml, const std::string& catalogue_id,
-                           const std::string& catalogue_name) {
+                                     const std::string& catalogue_name) {
   common::XmlTextDocument doc;
   doc.SetText(header_xml);  // a flawed header is still read as far as it goes
   if (!doc.NextElement("archive")) return LibraryStatus::kNothingDone;
@@ -100,7 +100,8 @@ LibraryStatus BookDatabase::Register(const std::string& header_xml, const std::s
   if (catalogue.empty()) return LibraryStatus::kNoCatalogue;
   // A book is filed under a store category, never under a book (itself
   // included) or in place of a reserved catalogue.
-  if (IsReservedId(catalogue) || catalogue == book_id || IsBook(catalogue)) return LibraryStatus::kNotAllowed;
+  if (IsReservedId(catalogue) || catalogue == book_id || IsBook(catalogue))
+    return LibraryStatus::kNotAllowed;
 
   const std::string now = NowText();
   if (!EntryExists(catalogue)) {
@@ -156,7 +157,8 @@ void BookDatabase::DeleteCompletely(const std::string& book_id) {
       book_id, book_id, book_id, book_id));
 }
 
-LibraryStatus BookDatabase::DeleteBook(const std::string& book_id, const std::string& catalogue_id) {
+LibraryStatus BookDatabase::DeleteBook(const std::string& book_id,
+                                       const std::string& catalogue_id) {
   common::SqlBuffer sql;
   if (catalogue_id == "velRecycle") {
     // Deleting for good is only for a book the user sees in the recycle bin:
@@ -191,7 +193,8 @@ LibraryStatus BookDatabase::Location(const std::string& book_id, std::string* lo
 
 LibraryStatus BookDatabase::AddLocation(const std::string& book_id, const std::string& path) {
   std::string location;
-  if (Location(book_id, &location) == LibraryStatus::kNothingDone) return LibraryStatus::kNothingDone;
+  if (Location(book_id, &location) == LibraryStatus::kNothingDone)
+    return LibraryStatus::kNothingDone;
   std::string updated;
   if (location.empty()) {
     updated = path;

@@ -24,7 +24,7 @@ class BookDatabase : public LibraryDatabase {
   LibraryStatus AddEntry(const std::string& book_id, const std::string& catalogue) override;
 
   LibraryStatus Register(const std::string& header_xml, const std::string& catalogue_id,
-               const std::string& catalogue_name);
+                         const std::string& catalogue_name);
   LibraryStatus MarkRead(const std::string& book_id);
   LibraryStatus DeleteBook(const std::string& book_id, const std::string& catalogue_id);
   LibraryStatus Location(const std::string& book_id, std::string* location);

@@ -46,30 +46,37 @@ TEST_F(BookDatabaseTest, RegistersBookCategoryAndEachLanguageOnce) {
   EXPECT_EQ(Count("select count(*) from veluser where isdeleted=1;"), 0);
 
   // A given catalogue wins over the header's.
-  ASSERT_EQ(RegisterBook("", BookHeader("B2", "cat1", {{"cn", "T2"}}), "cat2", "Other"), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B2", "cat1", {{"cn", "T2"}}), "cat2", "Other"),
+            LibraryStatus::kDone);
   EXPECT_EQ(Rows("select parentid from vellums where id='B2';"), std::vector<std::string>{"cat2"});
 }
 
 TEST_F(BookDatabaseTest, RefusesHeadersItCannotPlace) {
-  EXPECT_EQ(RegisterBook("", BookHeader("B1", "", {{"cn", "T"}}), "", ""), LibraryStatus::kNoCatalogue);
-  EXPECT_EQ(RegisterBook("", "<?xml version=\"1.0\" ?><book id=\"B1\"/>", "cat1", ""), LibraryStatus::kNothingDone);
-  EXPECT_EQ(RegisterBook("", BookHeader("", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kNothingDone);
+  EXPECT_EQ(RegisterBook("", BookHeader("B1", "", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kNoCatalogue);
+  EXPECT_EQ(RegisterBook("", "<?xml version=\"1.0\" ?><book id=\"B1\"/>", "cat1", ""),
+            LibraryStatus::kNothingDone);
+  EXPECT_EQ(RegisterBook("", BookHeader("", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kNothingDone);
   EXPECT_EQ(RegisterBook("", "", "cat1", ""), LibraryStatus::kNothingDone);
   EXPECT_EQ(AllRows(), 0);
 }
 
 TEST_F(BookDatabaseTest, FailureInTheMiddleLeavesNothingBehind) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   const int before = AllRows();
   // BOB has no entry yet, so the book row is inserted again and collides;
   // BOB's catalogue and entry written before the collision must go too.
-  EXPECT_EQ(RegisterBook("bob", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDatabaseError);
+  EXPECT_EQ(RegisterBook("bob", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDatabaseError);
   EXPECT_EQ(AllRows(), before);
   EXPECT_EQ(Count("select count(*) from vellums where uid='BOB';"), 0);
 }
 
 TEST_F(BookDatabaseTest, UserIdsMatchWhateverTheirCase) {
-  ASSERT_EQ(RegisterBook("alice", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("alice", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   EXPECT_EQ(Count("select count(*) from vellums where uid='ALICE';"), 2);
   EXPECT_EQ(MarkBookRead("Alice", "B1"), LibraryStatus::kDone);
   EXPECT_EQ(DeleteBook("aLiCe", "B1", "velCustom"), LibraryStatus::kDone);
@@ -81,21 +88,25 @@ TEST_F(BookDatabaseTest, KeepsEachLocationOnce) {
   std::string location = "stale";
   EXPECT_EQ(BookLocation("", "B1", &location), LibraryStatus::kNothingDone);
   EXPECT_EQ(AddBookLocation("", "B1", "a.vellum"), LibraryStatus::kNothingDone);
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   EXPECT_EQ(BookLocation("", "B1", &location), LibraryStatus::kDone);
   EXPECT_EQ(location, "");
   EXPECT_EQ(AddBookLocation("", "B1", "C:\\books\\a.vellum"), LibraryStatus::kDone);
   EXPECT_EQ(AddBookLocation("", "B1", "C:\\books\\a.vellum"), LibraryStatus::kDone);
   EXPECT_EQ(AddBookLocation("", "B1", "b's.vellum"), LibraryStatus::kDone);
   EXPECT_EQ(AddBookLocation("", "B1", "b's.vellum"), LibraryStatus::kDone);
-  EXPECT_EQ(AddBookLocation("", "B1", "a.vellum"), LibraryStatus::kDone);  // a part's end is not a match
+  EXPECT_EQ(AddBookLocation("", "B1", "a.vellum"),
+            LibraryStatus::kDone);  // a part's end is not a match
   EXPECT_EQ(BookLocation("", "B1", &location), LibraryStatus::kDone);
   EXPECT_EQ(location, "C:\\books\\a.vellum,b's.vellum,a.vellum");
 }
 
 TEST_F(BookDatabaseTest, DeletingDependsOnTheCatalogue) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
-  ASSERT_EQ(RegisterBook("", BookHeader("B2", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B2", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   Exec("insert into vellums(uid, id, type, parentid, readonly) values('ANN', 'mine', 0, "
        "'velCustom', 'False');"
        "insert into vellums(uid, id, type, parentid) values('ANN', 'B2', 1, 'mine');"
@@ -119,8 +130,10 @@ TEST_F(BookDatabaseTest, DeletingDependsOnTheCatalogue) {
 }
 
 TEST_F(BookDatabaseTest, OnlyABookInTheRecycleBinIsDeletedForGood) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
-  ASSERT_EQ(RegisterBook("", BookHeader("B2", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B2", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   // BOB's own entry of B2 is in BOB's bin, not ANN's.
   Exec("insert into vellums(uid, id, type, parentid, isdeleted) values('BOB', 'B2', 1, "
        "'velCustom', 1);");
@@ -138,7 +151,8 @@ TEST_F(BookDatabaseTest, OnlyABookInTheRecycleBinIsDeletedForGood) {
 }
 
 TEST_F(BookDatabaseTest, ABookIsNeverFiledUnderABookOrAReservedId) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   const int before = AllRows();
   const struct {
     const char* id;
@@ -164,19 +178,23 @@ TEST_F(BookDatabaseTest, MarkingReadKeepsOneRecordAndMovesItsTime) {
 }
 
 TEST_F(BookDatabaseTest, AddsBooksOnlyToWritableCatalogues) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat1", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   Exec("insert into vellums(uid, id, type, parentid, name, readonly) values('ANN', 'mine', 0, "
        "'velCustom', 'Mine', 'False');");
   EXPECT_EQ(AddBookToCatalogue("ann", "B1", "cat1"), LibraryStatus::kNothingDone);
   EXPECT_EQ(AddBookToCatalogue("ann", "B1", "mine"), LibraryStatus::kDone);
-  EXPECT_EQ(AddBookToCatalogue("ann", "B1", "velCustom"), LibraryStatus::kDone);  // moves ANN's entry
+  EXPECT_EQ(AddBookToCatalogue("ann", "B1", "velCustom"),
+            LibraryStatus::kDone);  // moves ANN's entry
   EXPECT_EQ(AddBookToCatalogue("ann", "B1", "gone"), LibraryStatus::kNoCatalogue);
   EXPECT_EQ(Rows("select uid, parentid from vellums where id='B1' order by uid;"),
             (std::vector<std::string>{"|cat1", "ANN|velCustom"}));
   // Only books the library has get an entry, and only in a catalogue that is there.
   EXPECT_EQ(AddBookToCatalogue("bob", "B1", "gone"), LibraryStatus::kNoCatalogue);
-  EXPECT_EQ(AddBookToCatalogue("bob", std::string(100000, 'x'), "velCustom"), LibraryStatus::kNothingDone);
-  EXPECT_EQ(AddBookToCatalogue("bob", "cat1", "velCustom"), LibraryStatus::kNothingDone);  // a catalogue is no book
+  EXPECT_EQ(AddBookToCatalogue("bob", std::string(100000, 'x'), "velCustom"),
+            LibraryStatus::kNothingDone);
+  EXPECT_EQ(AddBookToCatalogue("bob", "cat1", "velCustom"),
+            LibraryStatus::kNothingDone);  // a catalogue is no book
   EXPECT_EQ(Count("select count(*) from vellums where uid='BOB';"), 0);
 }
 

@@ -150,8 +150,9 @@ int CatalogueDatabase::NameCount(const std::string& parent_id, const std::string
       user(), parent_id, name));
 }
 
-LibraryStatus CatalogueDatabase::Add(std::string* id, const std::string& parent_id, const std::string& name,
-                           const std::string& readonly, const std::string& create_time) {
+LibraryStatus CatalogueDatabase::Add(std::string* id, const std::string& parent_id,
+                                     const std::string& name, const std::string& readonly,
+                                     const std::string& create_time) {
   if (id->empty()) *id = NewId();
   if (IsReservedId(*id)) return LibraryStatus::kNotAllowed;
   if (parent_id != "velCustom" && readonly == "False") {
@@ -167,7 +168,8 @@ LibraryStatus CatalogueDatabase::Add(std::string* id, const std::string& parent_
   common::SqlQuery existing = db().execQuery(sql.format(
       "select name, parentid, type from vellums where uid='%q' and id = '%q';", user(), *id));
   if (existing.eof()) {
-    if (readonly == "False" && (name.empty() || NameCount(parent_id, name) > 0)) return LibraryStatus::kNotAllowed;
+    if (readonly == "False" && (name.empty() || NameCount(parent_id, name) > 0))
+      return LibraryStatus::kNotAllowed;
     db().execDML(sql.format(
         "insert into vellums(uid, id, type, name, parentid, readonly, createTime) values('%q', "
         "'%q', 0, '%q','%q', '%q', '%q');",
@@ -201,7 +203,8 @@ LibraryStatus CatalogueDatabase::Rename(const std::string& id, const std::string
 }
 
 LibraryStatus CatalogueDatabase::Modify(const std::string& id, const std::string& name,
-                              const std::string& parent_id, const std::string& create_time) {
+                                        const std::string& parent_id,
+                                        const std::string& create_time) {
   if (IsReadOnlyEntry(id)) return LibraryStatus::kNotAllowed;
   if (!parent_id.empty()) {
     if (IsReadOnlyCatalogue(parent_id)) return LibraryStatus::kNotAllowed;

@@ -38,10 +38,10 @@ class CatalogueDatabase : public LibraryDatabase {
   std::string Name(const std::string& id);
   // An empty `*id` gets a new catalogue id.
   LibraryStatus Add(std::string* id, const std::string& parent_id, const std::string& name,
-          const std::string& readonly, const std::string& create_time);
+                    const std::string& readonly, const std::string& create_time);
   LibraryStatus Rename(const std::string& id, const std::string& name);
   LibraryStatus Modify(const std::string& id, const std::string& name, const std::string& parent_id,
-             const std::string& create_time);
+                       const std::string& create_time);
 
   // A fresh catalogue id: a random UUID as 36 lower-case characters.
   static std::string NewId();

@@ -22,7 +22,8 @@ class CatalogueTest : public testing::LibraryTest {
   // Adds a user catalogue of ANN and returns its id.
   std::string AddUserCatalogue(const std::string& parent, const std::string& name) {
     std::string id;
-    EXPECT_EQ(AddCatalogue("ann", &id, parent, name, "False", "2024-05-06 07:08:09"), LibraryStatus::kDone);
+    EXPECT_EQ(AddCatalogue("ann", &id, parent, name, "False", "2024-05-06 07:08:09"),
+              LibraryStatus::kDone);
     return id;
   }
 };
@@ -36,7 +37,8 @@ TEST_F(CatalogueTest, AddsUserCataloguesOnlyUnderTheCustomRoot) {
   }
   EXPECT_NE(top, CatalogueDatabase::NewId());
   const std::string nested = AddUserCatalogue(top, "Old");
-  ASSERT_EQ(RegisterBook("ann", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("ann", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"),
+            LibraryStatus::kDone);
 
   const struct {
     const char* parent;
@@ -56,7 +58,8 @@ TEST_F(CatalogueTest, AddsUserCataloguesOnlyUnderTheCustomRoot) {
     EXPECT_EQ(AddCatalogue("ann", &id, c.parent, c.name, "False", ""), c.result) << c.parent;
   }
   std::string same = nested;
-  EXPECT_EQ(AddCatalogue("ann", &same, top, "Other", "False", ""), LibraryStatus::kNotAllowed);  // id taken
+  EXPECT_EQ(AddCatalogue("ann", &same, top, "Other", "False", ""),
+            LibraryStatus::kNotAllowed);  // id taken
   EXPECT_EQ(Rows("select name, parentid, readonly, createTime from vellums where id='" + nested +
                  "';"),
             std::vector<std::string>{"Old|" + top + "|False|2024-05-06 07:08:09"});
@@ -74,14 +77,16 @@ TEST_F(CatalogueTest, ParentChainsThatLoopAreRefused) {
 TEST_F(CatalogueTest, StoreCategoriesCompleteAnUnnamedRow) {
   Exec("insert into vellums(uid, id, type, parentid) values('', 'cat', 0, 'velSystem');");
   std::string id = "cat";
-  EXPECT_EQ(AddCatalogue("", &id, "velSystem", "Fiction", "True", "2020-01-01 00:00:00"), LibraryStatus::kDone);
+  EXPECT_EQ(AddCatalogue("", &id, "velSystem", "Fiction", "True", "2020-01-01 00:00:00"),
+            LibraryStatus::kDone);
   EXPECT_EQ(Rows("select name, readonly, createTime from vellums where id='cat';"),
             std::vector<std::string>{"Fiction|True|2020-01-01 00:00:00"});
   EXPECT_EQ(AddCatalogue("", &id, "velSystem", "Again", "True", ""), LibraryStatus::kNotAllowed);
 }
 
 TEST_F(CatalogueTest, StoreCataloguesAreReadOnlyWhoeverAsks) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"),
+            LibraryStatus::kDone);
   std::string sub = "sub";
   ASSERT_EQ(AddCatalogue("", &sub, "store", "Sub", "True", ""), LibraryStatus::kDone);
   const std::string mine = AddUserCatalogue("velCustom", "Mine");
@@ -102,12 +107,14 @@ TEST_F(CatalogueTest, StoreCataloguesAreReadOnlyWhoeverAsks) {
 }
 
 TEST_F(CatalogueTest, ACatalogueNeverTakesABooksRowOrAReservedId) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", "Store"),
+            LibraryStatus::kDone);
   const std::vector<std::string> before = Rows("select * from vellums order by id;");
   for (const char* taken : {"B1", "velSystem", "velCustom", "velUnread", "velRecent",
                             "velRecycle"}) {
     std::string id = taken;
-    EXPECT_EQ(AddCatalogue("", &id, "velSystem", "X", "True", ""), LibraryStatus::kNotAllowed) << taken;
+    EXPECT_EQ(AddCatalogue("", &id, "velSystem", "X", "True", ""), LibraryStatus::kNotAllowed)
+        << taken;
   }
   EXPECT_EQ(Rows("select * from vellums order by id;"), before);
 }
@@ -128,7 +135,8 @@ TEST_F(CatalogueTest, RenamesMovesAndModifies) {
   EXPECT_EQ(MoveEntry("ann", a, "missing"), LibraryStatus::kNoCatalogue);
   EXPECT_EQ(MoveEntry("ann", a, b), LibraryStatus::kDone);
   EXPECT_EQ(ModifyCatalogue("ann", a_child, "Top", "velCustom", ""), LibraryStatus::kNoCatalogue);
-  EXPECT_EQ(ModifyCatalogue("ann", a_child, "Loose", b, "2001-02-03 04:05:06"), LibraryStatus::kDone);
+  EXPECT_EQ(ModifyCatalogue("ann", a_child, "Loose", b, "2001-02-03 04:05:06"),
+            LibraryStatus::kDone);
   EXPECT_EQ(Rows("select id, name, parentid from vellums where uid='ANN' order by name;"),
             (std::vector<std::string>{a + "|A|" + b, b + "|C|velCustom",
                                       a_child + "|Loose|" + b}));
@@ -137,7 +145,8 @@ TEST_F(CatalogueTest, RenamesMovesAndModifies) {
 TEST_F(CatalogueTest, DeletesTheUsersTreeAndNothingElse) {
   const std::string top = AddUserCatalogue("velCustom", "Top");
   const std::string middle = AddUserCatalogue(top, "Middle");
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "store", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDone);
   ASSERT_EQ(AddBookToCatalogue("ann", "B1", middle), LibraryStatus::kDone);
   ASSERT_EQ(MarkBookRead("ann", "B1"), LibraryStatus::kDone);
   Exec("insert into vellums(uid, id, type, parentid, readonly) values"
@@ -221,12 +230,14 @@ TEST_F(CatalogueTest, ListingSurvivesLoopsAndDepth) {
 
 TEST_F(CatalogueTest, RecycleBinRestoresAndEmpties) {
   for (const char* id : {"B1", "B2", "B3"}) {
-    ASSERT_EQ(RegisterBook("", BookHeader(id, "store", {{"cn", id}}), "", ""), LibraryStatus::kDone);
+    ASSERT_EQ(RegisterBook("", BookHeader(id, "store", {{"cn", id}}), "", ""),
+              LibraryStatus::kDone);
   }
   Exec("insert into vellums(uid, id, type, parentid, isdeleted) values('ANN', 'B1', 1, "
        "'velCustom', 1), ('ANN', 'oldcat', 0, 'velCustom', 1);"
        "insert into veluser values('ANN', 'B1', 1, 0, 1, 'x');");
-  ASSERT_EQ(DeleteBook("bob", "B1", "velSystem"), LibraryStatus::kDone);  // BOB deletes the shared entry
+  ASSERT_EQ(DeleteBook("bob", "B1", "velSystem"),
+            LibraryStatus::kDone);  // BOB deletes the shared entry
   ASSERT_EQ(DeleteBook("bob", "B2", "velSystem"), LibraryStatus::kDone);
 
   EXPECT_EQ(RestoreFromRecycleBin("ann", "B2"), LibraryStatus::kDone);
@@ -239,7 +250,8 @@ TEST_F(CatalogueTest, RecycleBinRestoresAndEmpties) {
   EXPECT_EQ(Count("select count(*) from bookinfo where id='B1';"), 0);
 
   ASSERT_EQ(DeleteBook("bob", "B3", "velSystem"), LibraryStatus::kDone);
-  EXPECT_EQ(RestoreFromRecycleBin("ann", ""), LibraryStatus::kDone);  // restores BOB's deletion of a shared entry
+  EXPECT_EQ(RestoreFromRecycleBin("ann", ""),
+            LibraryStatus::kDone);  // restores BOB's deletion of a shared entry
   EXPECT_EQ(Rows("select uid, id from vellums where isdeleted=1;"), std::vector<std::string>{});
 }
 

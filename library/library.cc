@@ -31,7 +31,7 @@ LibraryStatus Write(const std::string& user, Operation operation) {
 // Writes one page of the view that `make_view` builds for the handle's user.
 template <typename MakeView>
 LibraryStatus Listing(const std::string& user, int page_size, int page, std::string* xml,
-            ListingCache* cache, MakeView make_view) {
+                      ListingCache* cache, MakeView make_view) {
   if (page_size < 1 || page < 1) return LibraryStatus::kDatabaseError;
   try {
     BookDatabase books(user);
@@ -47,14 +47,14 @@ LibraryStatus Listing(const std::string& user, int page_size, int page, std::str
 }  // namespace
 
 LibraryStatus RegisterBook(const std::string& user, const std::string& header_xml,
-                 const std::string& catalogue_id, const std::string& catalogue_name) {
+                           const std::string& catalogue_id, const std::string& catalogue_name) {
   return Write<BookDatabase>(user, [&](BookDatabase& books) {
     return books.Register(header_xml, catalogue_id, catalogue_name);
   });
 }
 
 LibraryStatus AddBookToCatalogue(const std::string& user, const std::string& book_id,
-                       const std::string& catalogue_id) {
+                                 const std::string& catalogue_id) {
   return Write<BookDatabase>(
       user, [&](BookDatabase& books) { return books.AddEntry(book_id, catalogue_id); });
 }
@@ -64,12 +64,13 @@ LibraryStatus MarkBookRead(const std::string& user, const std::string& book_id) 
 }
 
 LibraryStatus DeleteBook(const std::string& user, const std::string& book_id,
-               const std::string& catalogue_id) {
+                         const std::string& catalogue_id) {
   return Write<BookDatabase>(
       user, [&](BookDatabase& books) { return books.DeleteBook(book_id, catalogue_id); });
 }
 
-LibraryStatus BookLocation(const std::string& user, const std::string& book_id, std::string* location) {
+LibraryStatus BookLocation(const std::string& user, const std::string& book_id,
+                           std::string* location) {
   location->clear();
   try {
     BookDatabase books(user);
@@ -80,13 +81,13 @@ LibraryStatus BookLocation(const std::string& user, const std::string& book_id, 
 }
 
 LibraryStatus AddBookLocation(const std::string& user, const std::string& book_id,
-                    const std::string& path) {
+                              const std::string& path) {
   return Write<BookDatabase>(
       user, [&](BookDatabase& books) { return books.AddLocation(book_id, path); });
 }
 
-CatalogueListStatus ListCatalogues(const std::string& user, const std::string& parent_id, bool recursive,
-                   std::string* xml) {
+CatalogueListStatus ListCatalogues(const std::string& user, const std::string& parent_id,
+                                   bool recursive, std::string* xml) {
   try {
     CatalogueDatabase catalogues(user);
     std::string text;
@@ -108,26 +109,29 @@ std::string CatalogueName(const std::string& user, const std::string& catalogue_
 }
 
 LibraryStatus AddCatalogue(const std::string& user, std::string* id, const std::string& parent_id,
-                 const std::string& name, const std::string& readonly,
-                 const std::string& create_time) {
+                           const std::string& name, const std::string& readonly,
+                           const std::string& create_time) {
   return Write<CatalogueDatabase>(user, [&](CatalogueDatabase& catalogues) {
     return catalogues.Add(id, parent_id, name, readonly, create_time);
   });
 }
 
-LibraryStatus RenameCatalogue(const std::string& user, const std::string& id, const std::string& name) {
+LibraryStatus RenameCatalogue(const std::string& user, const std::string& id,
+                              const std::string& name) {
   return Write<CatalogueDatabase>(
       user, [&](CatalogueDatabase& catalogues) { return catalogues.Rename(id, name); });
 }
 
-LibraryStatus ModifyCatalogue(const std::string& user, const std::string& id, const std::string& name,
-                    const std::string& parent_id, const std::string& create_time) {
+LibraryStatus ModifyCatalogue(const std::string& user, const std::string& id,
+                              const std::string& name, const std::string& parent_id,
+                              const std::string& create_time) {
   return Write<CatalogueDatabase>(user, [&](CatalogueDatabase& catalogues) {
     return catalogues.Modify(id, name, parent_id, create_time);
   });
 }
 
-LibraryStatus MoveEntry(const std::string& user, const std::string& id, const std::string& parent_id) {
+LibraryStatus MoveEntry(const std::string& user, const std::string& id,
+                        const std::string& parent_id) {
   return Write<CatalogueDatabase>(
       user, [&](CatalogueDatabase& catalogues) { return catalogues.AddEntry(id, parent_id); });
 }
@@ -152,8 +156,8 @@ LibraryStatus EmptyRecycleBin(const std::string& user, std::vector<std::string>*
 }
 
 LibraryStatus ListShelf(const std::string& user, const std::string& catalogue_id,
-              const std::string& language, int page_size, int page, std::string* xml,
-              ListingCache* cache) {
+                        const std::string& language, int page_size, int page, std::string* xml,
+                        ListingCache* cache) {
   if (catalogue_id.empty()) return LibraryStatus::kDatabaseError;
   return Listing(user, page_size, page, xml, cache, [&](const std::string& upper_user) {
     return std::optional<ShelfView>(CatalogueView(upper_user, catalogue_id, language));
@@ -161,8 +165,8 @@ LibraryStatus ListShelf(const std::string& user, const std::string& catalogue_id
 }
 
 LibraryStatus SearchBooks(const std::string& user, const std::string& language,
-                const std::string& condition, const std::string& order, int page_size,
-                int page, std::string* xml, ListingCache* cache) {
+                          const std::string& condition, const std::string& order, int page_size,
+                          int page, std::string* xml, ListingCache* cache) {
   // A search is not limited to the user's books.
   return Listing(user, page_size, page, xml, cache,
                  [&](const std::string&) { return SearchView(language, condition, order); });

@@ -12,8 +12,8 @@
 // User ids are upper-cased before use; the empty user id stands for entries
 // shared by all users.
 //
-// Results are statuses (see below); no exception leaves this interface. XML answers are UTF-8 texts laid out one element per line, each
-// line ending in CR LF.
+// Results are statuses (see below); no exception leaves this interface. XML answers are UTF-8 texts
+// laid out one element per line, each line ending in CR LF.
 #ifndef VELLUM_LIBRARY_LIBRARY_H_
 #define VELLUM_LIBRARY_LIBRARY_H_
 
@@ -60,13 +60,13 @@ inline constexpr char kRecycleBin[] = "velRecycle";
 // header has no archive element or the archive has no id; -5 when no
 // catalogue is known; -2 when the catalogue is a reserved id or a book; -1.
 LibraryStatus RegisterBook(const std::string& user, const std::string& header_xml,
-                 const std::string& catalogue_id, const std::string& catalogue_name);
+                           const std::string& catalogue_id, const std::string& catalogue_name);
 
 // Puts a book into a catalogue (a new entry, or a move of the user's entry).
 // 1; 0 when the catalogue is read-only or the library has no such book; -5
 // when the target is missing; -1.
 LibraryStatus AddBookToCatalogue(const std::string& user, const std::string& book_id,
-                       const std::string& catalogue_id);
+                                 const std::string& catalogue_id);
 
 // Records that the user opened the book now. 1, -1.
 LibraryStatus MarkBookRead(const std::string& user, const std::string& book_id);
@@ -77,16 +77,17 @@ LibraryStatus MarkBookRead(const std::string& user, const std::string& book_id);
 // from "velSystem" or a read-only catalogue the shared entry goes to the
 // recycle bin. 1, 0, -1 (also for an unknown catalogue).
 LibraryStatus DeleteBook(const std::string& user, const std::string& book_id,
-               const std::string& catalogue_id);
+                         const std::string& catalogue_id);
 
 // The book's file paths, "," between them. 1 with the text (empty when none);
 // 0 when the book is unknown; -1.
-LibraryStatus BookLocation(const std::string& user, const std::string& book_id, std::string* location);
+LibraryStatus BookLocation(const std::string& user, const std::string& book_id,
+                           std::string* location);
 
 // Adds `path` to the book's locations unless it is there already. 1; 0 when
 // the book is unknown; -1.
 LibraryStatus AddBookLocation(const std::string& user, const std::string& book_id,
-                    const std::string& path);
+                              const std::string& path);
 
 // --- Catalogues and recycle bin ---------------------------------------------
 
@@ -94,8 +95,8 @@ LibraryStatus AddBookLocation(const std::string& user, const std::string& book_i
 // catalogues with the store's and the user's catalogues inside; otherwise the
 // user's catalogues under `parent_id`. `recursive` nests sub-catalogues.
 // 0 with the text; -2 on a database error (no text).
-CatalogueListStatus ListCatalogues(const std::string& user, const std::string& parent_id, bool recursive,
-                   std::string* xml);
+CatalogueListStatus ListCatalogues(const std::string& user, const std::string& parent_id,
+                                   bool recursive, std::string* xml);
 
 // The name of the user's catalogue, or "" (also on error).
 std::string CatalogueName(const std::string& user, const std::string& catalogue_id);
@@ -106,23 +107,26 @@ std::string CatalogueName(const std::string& user, const std::string& catalogue_
 // (bad place, clashing or empty name, id taken by a named catalogue or a
 // book, a reserved id); -5 parent missing; -1.
 LibraryStatus AddCatalogue(const std::string& user, std::string* id, const std::string& parent_id,
-                 const std::string& name, const std::string& readonly,
-                 const std::string& create_time);
+                           const std::string& name, const std::string& readonly,
+                           const std::string& create_time);
 
 // Read-only catalogues (the store's) are never renamed, modified, moved or
 // deleted, whoever asks, and nothing is moved into them: -2.
 
 // 1; 0 when the user has no such catalogue; -3 when a sibling has the name; -2; -1.
-LibraryStatus RenameCatalogue(const std::string& user, const std::string& id, const std::string& name);
+LibraryStatus RenameCatalogue(const std::string& user, const std::string& id,
+                              const std::string& name);
 
 // Renames and re-parents. 1; -2 when the new parent is the catalogue itself
 // or lies inside it; -5 when the parent is missing; -1.
-LibraryStatus ModifyCatalogue(const std::string& user, const std::string& id, const std::string& name,
-                    const std::string& parent_id, const std::string& create_time);
+LibraryStatus ModifyCatalogue(const std::string& user, const std::string& id,
+                              const std::string& name, const std::string& parent_id,
+                              const std::string& create_time);
 
 // Moves a catalogue or a book entry. 1; -2 when a catalogue would move under
 // itself or one of its descendants; -5 when the parent is missing; -1.
-LibraryStatus MoveEntry(const std::string& user, const std::string& id, const std::string& parent_id);
+LibraryStatus MoveEntry(const std::string& user, const std::string& id,
+                        const std::string& parent_id);
 
 // Deletes the user's catalogue with everything of the user inside it (book
 // entries and reading records; shared entries and files stay). 1, -1.
@@ -145,8 +149,8 @@ LibraryStatus EmptyRecycleBin(const std::string& user, std::vector<std::string>*
 // below 1, an empty catalogue id, or a database error. `cache`, when given,
 // keeps the shelf's rows between pages (listing_cache.h).
 LibraryStatus ListShelf(const std::string& user, const std::string& catalogue_id,
-              const std::string& language, int page_size, int page, std::string* xml,
-              ListingCache* cache = nullptr);
+                        const std::string& language, int page_size, int page, std::string* xml,
+                        ListingCache* cache = nullptr);
 
 // One page of a search over every user's active books in one language.
 // `condition` and `order` come from a web page and are never pasted into SQL;
@@ -161,8 +165,8 @@ LibraryStatus ListShelf(const std::string& user, const std::string& catalogue_id
 // as table.column; keywords are case-insensitive. Anything else, or both texts
 // empty, gives -1. 1 with the document as ListShelf, -1.
 LibraryStatus SearchBooks(const std::string& user, const std::string& language,
-                const std::string& condition, const std::string& order, int page_size,
-                int page, std::string* xml, ListingCache* cache = nullptr);
+                          const std::string& condition, const std::string& order, int page_size,
+                          int page, std::string* xml, ListingCache* cache = nullptr);
 
 // The condition of the simple search, "<type> like '%<content>%'" with the
 // content's quotes doubled; nullopt when `type` is not a searchable column.

@@ -120,14 +120,15 @@ std::string LibrarySession::CatalogueName(const std::string& catalogue_id) {
 }
 
 LibraryStatus LibrarySession::AddCatalogue(std::string* id, const std::string& parent_id,
-                                 const std::string& name, const std::string& readonly,
-                                 const std::string& create_time) {
+                                           const std::string& name, const std::string& readonly,
+                                           const std::string& create_time) {
   return RunInUnit(
       [&] { return catalogues_->Add(id, parent_id, name, readonly, create_time); });
 }
 
-LibraryStatus LibrarySession::RegisterBook(const std::string& header_xml, const std::string& catalogue_id,
-                                 const std::string& catalogue_name) {
+LibraryStatus LibrarySession::RegisterBook(const std::string& header_xml,
+                                           const std::string& catalogue_id,
+                                           const std::string& catalogue_name) {
   return RunInUnit([&] { return books_->Register(header_xml, catalogue_id, catalogue_name); });
 }
 

@@ -85,9 +85,9 @@ class LibrarySession {
   // fail (kDatabaseError, or an empty name).
   std::string CatalogueName(const std::string& catalogue_id);
   LibraryStatus AddCatalogue(std::string* id, const std::string& parent_id, const std::string& name,
-                   const std::string& readonly, const std::string& create_time);
+                             const std::string& readonly, const std::string& create_time);
   LibraryStatus RegisterBook(const std::string& header_xml, const std::string& catalogue_id,
-                   const std::string& catalogue_name);
+                             const std::string& catalogue_name);
   LibraryStatus AddBookLocation(const std::string& book_id, const std::string& path);
 
   // The open connection, or null: lets tests change its settings.

@@ -43,7 +43,8 @@ TEST_F(LibrarySessionTest, UnitsAreCommittedInBatches) {
 
   ASSERT_TRUE(AddBook(session, "B4"));
   EXPECT_EQ(session.CatalogueName("store"), "") << "outside a unit nothing runs";
-  EXPECT_EQ(session.RegisterBook(BookHeader("B5", "store", {{"cn", "T"}}), "", ""), LibraryStatus::kDatabaseError);
+  EXPECT_EQ(session.RegisterBook(BookHeader("B5", "store", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDatabaseError);
   EXPECT_TRUE(session.Commit());
   EXPECT_EQ(Books().size(), 4u);
   EXPECT_TRUE(session.TakeLost().empty());
@@ -60,7 +61,8 @@ TEST_F(LibrarySessionTest, AFailedOrRefusedUnitLeavesNothingAndTheBatchGoesOn) {
     ASSERT_TRUE(AddBook(session, "B1"));
     EXPECT_FALSE(AddBook(session, "B2"));
     session.BeginUnit("B3");
-    EXPECT_EQ(session.RegisterBook(BookHeader("B3", "store", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+    EXPECT_EQ(session.RegisterBook(BookHeader("B3", "store", {{"cn", "T"}}), "", ""),
+              LibraryStatus::kDone);
     EXPECT_FALSE(session.EndUnit(false)) << "a unit the caller does not keep";
     ASSERT_TRUE(AddBook(session, "B4"));
   }  // the session's end commits

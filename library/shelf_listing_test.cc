@@ -138,15 +138,19 @@ TEST_F(ShelfListingTest, SearchesWithoutLettingTheTextIntoSql) {
   EXPECT_LT(xml.find("id=\"B2\""), xml.find("id=\"B1\""));
   // An OR stays inside the search's language and recycle-bin filter.
   Exec("update vellums set isdeleted=1 where id='B2';");
-  ASSERT_EQ(SearchBooks("ann", "cn", "title='x' or author like '%'", "", 10, 1, &xml), LibraryStatus::kDone);
+  ASSERT_EQ(SearchBooks("ann", "cn", "title='x' or author like '%'", "", 10, 1, &xml),
+            LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/>");
 
   for (const char* condition :
        {"1=1; drop table vellum", "title = 'a'; drop table vellum; --", "title = 'unbalanced",
         "title in (select uid from veluser)", "nosuchcolumn = 1", "id = 'B1'"}) {
-    EXPECT_EQ(SearchBooks("ann", "cn", condition, "title", 10, 1, &xml), LibraryStatus::kDatabaseError) << condition;
+    EXPECT_EQ(SearchBooks("ann", "cn", condition, "title", 10, 1, &xml),
+              LibraryStatus::kDatabaseError)
+        << condition;
   }
-  EXPECT_EQ(SearchBooks("ann", "cn", "title like '%'", "nosuchcolumn", 10, 1, &xml), LibraryStatus::kDatabaseError);
+  EXPECT_EQ(SearchBooks("ann", "cn", "title like '%'", "nosuchcolumn", 10, 1, &xml),
+            LibraryStatus::kDatabaseError);
   EXPECT_EQ(SearchBooks("ann", "cn", "", "", 10, 1, &xml), LibraryStatus::kDatabaseError);
   EXPECT_EQ(Count("select count(*) from vellum;"), 2);
 }
@@ -199,10 +203,9 @@ TEST_F(ShelfListingTest, MatchesTheEarlierStatementsPageForPage) {
           std::string expected, actual;
           ASSERT_EQ(testing::LiteralListing(db, from, page_size, page, &expected), 1) << from;
           const LibraryStatus result =
-              *view.catalogue
-                  ? ListShelf("ann", view.catalogue, language, page_size, page, &actual)
-                  : SearchBooks("ann", language, view.condition, view.order, page_size, page,
-                                &actual);
+              *view.catalogue ? ListShelf("ann", view.catalogue, language, page_size, page, &actual)
+                              : SearchBooks("ann", language, view.condition, view.order, page_size,
+                                            page, &actual);
           ASSERT_EQ(result, LibraryStatus::kDone);
           ASSERT_EQ(actual, expected) << from << " size " << page_size << " page " << page;
         }

@@ -497,7 +497,8 @@ TEST_F(ShelfAppTest, AServerThatCannotStartOffersTheFirewallPage) {
 TEST_F(ShelfAppTest, AnOfferedUpdateRunsWhenTheShelfEnds) {
   auto app = MakeApp({});
   window_->script = [&](ShelfApp&) {
-    ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), ToThreadMessage(WindowMessage::kUpdateStaged)));
+    ASSERT_TRUE(
+        platform::PostToThread(queue_->thread_id(), ToThreadMessage(WindowMessage::kUpdateStaged)));
     ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), {2026, 5, 0}));
     ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), {kSentinel, 0, 0}));
     loop_->Run();

@@ -197,8 +197,8 @@ void ShelfCommandHandler::SpineMove(Request request, Response response) {
   const std::string book = request.Get("bookid");
   const std::string target = request.Get("cata");
   library::LibraryStatus result = target != library::kRecycleBin
-                   ? library::AddBookToCatalogue(uid, book, target)
-                   : library::DeleteBook(uid, book, request.Get("cataid"));
+                                      ? library::AddBookToCatalogue(uid, book, target)
+                                      : library::DeleteBook(uid, book, request.Get("cataid"));
   Truth(response, result == library::LibraryStatus::kDone);
 }
 
@@ -276,14 +276,13 @@ void ShelfCommandHandler::CatalogueAdd(Request request, Response response) {
 }
 
 void ShelfCommandHandler::CatalogueMove(Request request, Response response) {
-  Truth(response,
-        library::MoveEntry(request.Get("uid"), request.Get("item"), request.Get("parent")) ==
-            library::LibraryStatus::kDone);
+  Truth(response, library::MoveEntry(request.Get("uid"), request.Get("item"),
+                                     request.Get("parent")) == library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::CatalogueDelete(Request request, Response response) {
-  Truth(response,
-        library::DeleteCatalogue(request.Get("uid"), request.Get("item")) == library::LibraryStatus::kDone);
+  Truth(response, library::DeleteCatalogue(request.Get("uid"), request.Get("item")) ==
+                      library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::CatalogueModify(Request request, Response response) {

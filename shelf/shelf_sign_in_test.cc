@@ -238,7 +238,8 @@ TEST_F(ShelfSignInTest, TheProgramsWindowChangesUserWhenTheReaderAsks) {
   ConsoleShelfWindow window(loop_.get(), out);
   auto app = MakeApp({}, &window);
   // Waiting for the shelf: the reader's change of user, then "exit".
-  ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), ToThreadMessage(WindowMessage::kChangeUser)));
+  ASSERT_TRUE(
+      platform::PostToThread(queue_->thread_id(), ToThreadMessage(WindowMessage::kChangeUser)));
   std::string error;
   auto later = SingleInstanceGuard::Register(
       0, ProcessCommandLine("/opt/vellum/VelShelf", {"exit"}), &error);

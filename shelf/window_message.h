@@ -14,12 +14,12 @@
 namespace shelf {
 
 enum class WindowMessage : uint32_t {
-  kNoticeClick = 1147,       // a click on a notice; wparam holds the notice's code
-  kDownloadFailed = 2024,    // failed downloads wait to be shown
-  kShowShelfFrame = 2025,    // the reader asks for the shelf
-  kBookOpened = 2026,        // the reader opened the book: it counts as read
-  kRunUpdater = 2027,        // the update offer was clicked
-  kChangeUser = 2028,        // the reader asks for another user
+  kNoticeClick = 1147,     // a click on a notice; wparam holds the notice's code
+  kDownloadFailed = 2024,  // failed downloads wait to be shown
+  kShowShelfFrame = 2025,  // the reader asks for the shelf
+  kBookOpened = 2026,      // the reader opened the book: it counts as read
+  kRunUpdater = 2027,      // the update offer was clicked
+  kChangeUser = 2028,      // the reader asks for another user
   kLeaveTour = 3025,
   kStartTour = 3026,
   kSendInfoDocument = 3027,  // the token refresh has ended

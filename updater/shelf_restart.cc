@@ -45,7 +45,8 @@ std::optional<std::vector<std::string>> ShelfRestartArguments(std::string_view l
     return std::nullopt;
   }
   auto program = platform::RealPath(arguments[0]);
-  auto shelf = platform::RealPath(platform::ShelfProgramPath(program_directory + platform::kPathSeparator));
+  auto shelf =
+      platform::RealPath(platform::ShelfProgramPath(program_directory + platform::kPathSeparator));
   if (!program || !shelf || *program != *shelf) {
     *why = "the stored command line does not start with the shelf program of the program "
            "directory: " + arguments[0];

@@ -216,9 +216,7 @@ bool Process::Signal(ProcessSignal signal) {
   return kill(id_, number) == 0;
 }
 
-void Process::CloseInput() {
-  input_.Reset();
-}
+void Process::CloseInput() { input_.Reset(); }
 
 std::optional<int64_t> Process::PeakMemoryKb() const {
   if (reaped_) return std::nullopt;
@@ -236,7 +234,9 @@ Process::Pipe& Process::PipeFor(ProcessStream stream) {
 
 bool Process::Fill(Pipe& pipe, int timeout_ms) {
   if (!pipe.file.valid() || pipe.ended) return false;
-  struct pollfd p{Descriptor(pipe.file), POLLIN, 0};
+  struct pollfd p {
+    Descriptor(pipe.file), POLLIN, 0
+  };
   int ready = poll(&p, 1, timeout_ms);
   if (ready <= 0) return false;
   char buffer[4096];

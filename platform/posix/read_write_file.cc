@@ -38,7 +38,8 @@ bool ReadWriteFile::WriteAt(uint64_t offset, std::string_view data) {
 std::optional<size_t> ReadWriteFile::ReadAt(uint64_t offset, char* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = pread(Descriptor(file_), buffer + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n =
+        pread(Descriptor(file_), buffer + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;

@@ -60,9 +60,8 @@ int Socket::Bind(SocketAddress address) {
   // it never lets two sockets listen on one port.
   if (int err = SetIntOption(handle_, SOL_SOCKET, SO_REUSEADDR, 1)) return err;
   sockaddr_in sa = ToSockaddr(address);
-  return bind(Descriptor(handle_), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0
-             ? 0
-             : errno;
+  return bind(Descriptor(handle_), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0
+                                                                                           : errno;
 }
 
 int Socket::Listen() { return listen(Descriptor(handle_), SOMAXCONN) == 0 ? 0 : errno; }
@@ -161,9 +160,7 @@ int Socket::SetReceiveTimeout(int milliseconds) {
   timeval tv{};
   tv.tv_sec = milliseconds / 1000;
   tv.tv_usec = (milliseconds % 1000) * 1000;
-  return setsockopt(Descriptor(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0
-             ? 0
-             : errno;
+  return setsockopt(Descriptor(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 ? 0 : errno;
 }
 
 void Socket::Close() { handle_.Reset(); }
