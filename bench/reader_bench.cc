@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "bench/wrk_run.h"
+#include "cmdserver/access_key.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "reader/reader_service.h"
@@ -100,15 +102,24 @@ double TimeStart(const std::vector<std::string>& arguments, uint16_t port, bool 
   platform::ProcessOptions options;
   options.environment = environment;
   options.capture_output = true;
+  // The self-test carries the run's secret, which the reader writes to its
+  // key file once its server runs.
+  const std::string key_file = cmdserver::AccessKeyFilePath("VelReader");
+  std::remove(key_file.c_str());
   auto begin = std::chrono::steady_clock::now();
   auto process = platform::Process::Start(arguments, options);
   if (!process) return -1;
   if (!wait_for_test) {
     process->Wait(10000);
   } else {
-    std::string request =
-        "GET /?do=onTest HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
     for (int i = 0; i < 10000; ++i) {
+      std::string key = platform::ReadWholeFile(key_file).value_or("");
+      if (key.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      std::string request = "GET /?do=onTest&vkey=" + key + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                            std::to_string(port) + "\r\n\r\n";
       int error = 0;
       platform::Socket s = platform::Socket::Connect({platform::kLoopbackAddress, port}, &error);
       if (s.valid() && s.Send(request.data(), request.size()).bytes == request.size()) {

@@ -74,7 +74,7 @@ void LocalCommandServer::ServeByName(std::string_view name, CommandResponse* res
     response->SetStaticBody(*bytes);
     return;
   }
-  std::optional<std::string> file = ResolvePageFile(common::InstallDirectory(), name);
+  std::optional<std::string> file = ResolveProgramFile(common::InstallDirectory(), name);
   if (!file) return;
   if (std::optional<std::string> bytes = platform::ReadWholeFile(*file, kMaxServedFileBytes)) {
     response->SetBody(std::move(*bytes));

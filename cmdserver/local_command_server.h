@@ -2,9 +2,9 @@
 // A program's command server: the HTTP server on a port its policy finds,
 // answering "onTest" itself, a program's own documents and commands through
 // its command table, and other requests without a command from the built-in
-// resources and the pages in the install directory's page folder. The shelf,
-// the reader and the other programs each run one; what a program keeps for
-// its commands lives with its command table, not here.
+// resources and the program files of the install directory (served_file.h).
+// The shelf, the reader and the other programs each run one; what a program
+// keeps for its commands lives with its command table, not here.
 //
 // Threads: construction, Start and Stop belong to the program's main thread;
 // the lookups and Dispatch run on client threads too. The command table and

@@ -43,14 +43,34 @@ std::optional<std::string> ResolveServedFile(const std::string& folder, std::str
   return target;
 }
 
-std::optional<std::string> ResolvePageFile(const std::string& install_directory,
-                                           std::string_view name) {
+std::optional<std::string> ResolveProgramFile(const std::string& install_directory,
+                                              std::string_view name) {
+  std::optional<std::string> file;
   const size_t end = name.find_first_of("/\\");
-  if (end == std::string_view::npos) return std::nullopt;
-  const std::string_view first = name.substr(0, end);
-  if (platform::PathsIgnoreCase() ? !EqualsIgnoringCase(first, kPageFolder) : first != kPageFolder)
-    return std::nullopt;
-  return ResolveServedFile(common::JoinPath(install_directory, kPageFolder), name.substr(end + 1));
+  if (end == std::string_view::npos) {
+    const std::string_view extension(kMovieExtension);
+    if (name.size() <= extension.size() ||
+        !EqualsIgnoringCase(name.substr(name.size() - extension.size()), extension)) {
+      return std::nullopt;
+    }
+    // Directly in the install directory: a link may not lead into a folder.
+    file = ResolveServedFile(install_directory, name);
+    std::optional<std::string> root = platform::RealPath(install_directory);
+    if (!file || !root || file->rfind(platform::kPathSeparator) != root->size() ||
+        file->compare(0, root->size(), *root) != 0) {
+      return std::nullopt;
+    }
+  } else {
+    const std::string_view first = name.substr(0, end);
+    if (platform::PathsIgnoreCase() ? !EqualsIgnoringCase(first, kPageFolder)
+                                    : first != kPageFolder) {
+      return std::nullopt;
+    }
+    file = ResolveServedFile(common::JoinPath(install_directory, kPageFolder),
+                             name.substr(end + 1));
+  }
+  if (!file || platform::GetPathKind(*file) != platform::PathKind::kFile) return std::nullopt;
+  return file;
 }
 
 }  // namespace cmdserver

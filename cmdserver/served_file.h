@@ -18,13 +18,19 @@ std::optional<std::string> ResolveServedFile(const std::string& folder, std::str
 
 // The folder below the install directory that holds the programs' own pages.
 inline constexpr char kPageFolder[] = "ui";
+// What a movie's name ends with.
+inline constexpr char kMovieExtension[] = ".swf";
 
-// A file of the programs' own pages named by a request: `name` must start
-// with kPageFolder and resolve inside it (as ResolveServedFile). Everything
-// else below the install directory (settings, the library, account files,
-// books and downloads) is never served by name.
-std::optional<std::string> ResolvePageFile(const std::string& install_directory,
-                                           std::string_view name);
+// The one rule for what a program's server hands out by name from its install
+// directory (the "/0/" requests): a file of the programs' own pages, anywhere
+// below kPageFolder, or a movie (".swf", any case) lying directly in the
+// install directory, where the programs' movies ship beside them. Names
+// resolve as ResolveServedFile says, and must end at a regular file that stays
+// where its name puts it. Nothing else below the install directory (the
+// programs, settings, the library, account files, books, downloads, logs) is
+// ever served by name, whatever the name or a link inside says.
+std::optional<std::string> ResolveProgramFile(const std::string& install_directory,
+                                              std::string_view name);
 
 }  // namespace cmdserver
 

@@ -142,7 +142,7 @@ class ConditionCompiler {
  public:
   explicit ConditionCompiler(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
-  bool uses_vellums() const { return uses_vellums_; }
+  const ConditionColumns& columns() const { return columns_; }
 
   std::optional<std::string> Compile() {
     std::string sql;
@@ -196,8 +196,12 @@ class ConditionCompiler {
     if (column_token.kind != Kind::kWord) return false;
     const std::optional<std::string> column = ResolveColumn(column_token.text);
     if (!column) return false;
-    if (!column->starts_with("bookinfo.") && !FindColumn(kBookInfoColumns, *column))
-      uses_vellums_ = true;
+    if (column->starts_with("bookinfo.") || FindColumn(kBookInfoColumns, *column))
+      columns_.records = true;
+    else if (*column == "uid" || *column == "vellums.uid")
+      columns_.owner = true;
+    else
+      columns_.entries = true;
     std::string op;
     if (Peek().kind == Kind::kOperator) {
       op = Take().text;
@@ -227,7 +231,7 @@ class ConditionCompiler {
 
   std::vector<Token> tokens_;
   size_t pos_ = 0;
-  bool uses_vellums_ = false;
+  ConditionColumns columns_;
 };
 
 }  // namespace
@@ -239,13 +243,14 @@ bool IsSearchColumn(std::string_view name) {
          ResolveColumn((*tokens)[0].text).has_value();
 }
 
-std::optional<std::string> CompileSearchCondition(std::string_view text, bool* uses_vellums) {
+std::optional<std::string> CompileSearchCondition(std::string_view text,
+                                                  ConditionColumns* columns) {
   if (text.size() > kMaxSearchText) return std::nullopt;
   std::optional<std::vector<Token>> tokens = Tokenize(text);
   if (!tokens) return std::nullopt;
   ConditionCompiler compiler(std::move(*tokens));
   std::optional<std::string> sql = compiler.Compile();
-  if (uses_vellums) *uses_vellums = compiler.uses_vellums();
+  if (columns) *columns = compiler.columns();
   return sql;
 }
 

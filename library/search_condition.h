@@ -14,11 +14,18 @@
 
 namespace library {
 
+// The columns a condition names, by what they describe.
+struct ConditionColumns {
+  bool records = false;  // a bookinfo column
+  bool owner = false;    // vellums.uid
+  bool entries = false;  // any other vellums column
+};
+
 // The SQL of a condition; nullopt when the text is not in the language, is
 // longer than kMaxSearchText bytes, or nests deeper than kMaxSearchNesting.
-// `uses_vellums`, when given, tells whether any vellums column is named.
+// `columns`, when given, tells which columns are named.
 std::optional<std::string> CompileSearchCondition(std::string_view text,
-                                                  bool* uses_vellums = nullptr);
+                                                  ConditionColumns* columns = nullptr);
 // The SQL of an order list ("col ASC, col2 DESC"); nullopt when invalid.
 std::optional<std::string> CompileSearchOrder(std::string_view text);
 // True when `name` is a column a condition may name on its own ("title",

@@ -32,13 +32,24 @@ TEST(SearchConditionTest, CompilesTheLanguage) {
   }
 }
 
-TEST(SearchConditionTest, TellsWhetherEntriesAreFilteredOn) {
-  bool uses_vellums = true;
-  ASSERT_TRUE(CompileSearchCondition("title like 'a' and bookinfo.id = 'b'", &uses_vellums));
-  EXPECT_FALSE(uses_vellums);
-  for (const char* text : {"title = 'a' or parentid = 'b'", "vellums.id = 'x'", "createTime > '1'"}) {
-    ASSERT_TRUE(CompileSearchCondition(text, &uses_vellums)) << text;
-    EXPECT_TRUE(uses_vellums) << text;
+TEST(SearchConditionTest, TellsWhichColumnsAreNamed) {
+  struct Case {
+    const char* text;
+    bool records, owner, entries;
+  } cases[] = {
+      {"title like 'a' and bookinfo.id = 'b'", true, false, false},
+      {"vellums.uid = '' AND (title like '%a%')", true, true, false},
+      {"uid = 'X'", false, true, false},
+      {"title = 'a' or parentid = 'b'", true, false, true},
+      {"vellums.id = 'x'", false, false, true},
+      {"createTime > '1'", false, false, true},
+  };
+  for (const Case& c : cases) {
+    ConditionColumns columns{!c.records, !c.owner, !c.entries};
+    ASSERT_TRUE(CompileSearchCondition(c.text, &columns)) << c.text;
+    EXPECT_EQ(columns.records, c.records) << c.text;
+    EXPECT_EQ(columns.owner, c.owner) << c.text;
+    EXPECT_EQ(columns.entries, c.entries) << c.text;
   }
 }
 

@@ -163,18 +163,21 @@ std::optional<ShelfView> SearchView(const std::string& language, const std::stri
                                     const std::string& order) {
   if (condition.empty() && order.empty()) return std::nullopt;
   std::optional<std::string> where;
-  bool uses_vellums = false;
-  if (!condition.empty() && !(where = CompileSearchCondition(condition, &uses_vellums)))
+  ConditionColumns columns;
+  if (!condition.empty() && !(where = CompileSearchCondition(condition, &columns)))
     return std::nullopt;
   std::optional<std::string> order_by;
   if (!order.empty() && !(order_by = CompileSearchOrder(order))) return std::nullopt;
   common::SqlBuffer sql;
   ShelfView view;
   view.language = language;
-  // A search that filters only on the records reads them in one pass and
-  // looks up the few entries that match, instead of looking up a record for
-  // every entry of the library.
-  if (uses_vellums) {
+  // A search that filters on the records reads them in one pass and looks up
+  // the few entries that match, instead of looking up a record for every
+  // entry of the library. The owner alone picks no few entries (the shared
+  // ones are the whole library), so it does not change that; other entry
+  // columns may, and so may the owner on its own, whose entries are then
+  // read in their index's order.
+  if (columns.entries || (columns.owner && !columns.records)) {
     view.rows_sql = sql.format(
         "select bookinfo.id from vellums inner join bookinfo on vellums.id = bookinfo.id where "
         "bookinfo.language='%q' and type=1 and isdeleted=0",

@@ -191,6 +191,10 @@ TEST_F(ShelfListingTest, MatchesTheEarlierStatementsPageForPage) {
       {"velRecycle", "", ""},  {"", "title like '%1%'", "title"},
       {"", "", "author desc"}, {"", "volume = 2 and not title like 'cn 2%'", "title asc"},
       {"", "vellums.parentid = 'c1' and title like 'cn%'", "title"},
+      // Searches on the owner and the records, and on the owner alone.
+      {"", "vellums.uid = '' AND ((title like '%1%' OR author like '%1%'))", "title"},
+      {"", "uid = 'ANN' and title like 'cn%'", "title desc"},
+      {"", "vellums.uid = ''", "title desc"},
   };
   for (const auto& view : views) {
     for (const char* language : {"cn", "en"}) {

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 // VelReader: the reader program.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "accounts/sign_in_page_service.h"
+#include "cmdserver/access_key.h"
+#include "common/file_routines.h"
 #include "platform/file_system.h"
 #include "platform/message_loop.h"
 #include "platform/module.h"
 #include "platform/process.h"
 #include "platform/prompt.h"
-#include "reader/console_reader_window.h"
+#include "platform/signals.h"
+#include "reader/page_reader_window.h"
 #include "reader/page_sign_in.h"
 #include "reader/reader_app.h"
+#include "ui/window/browser_window_surface.h"
 
 namespace reader {
 // The reader's built-in resources, compiled in (see CMakeLists.txt).
@@ -44,9 +49,18 @@ int main(int argc, char** argv) {
     fprintf(stderr, "VelReader: %s\n", error.c_str());
     return 1;
   }
+  // The browser window's control pipe must not end the program when the
+  // browser goes away.
+  platform::IgnoreBrokenPipeSignal();
   platform::MessageLoop loop(queue.get());
   platform::TerminalPrompter prompter;
-  reader::ConsoleReaderWindow window(&loop);
+  // Every request to the command server carries this run's secret.
+  cmdserver::AccessKey access_key;
+  // Each reader runs a browser of its own, which needs a profile of its own.
+  const std::string profile =
+      ui::BrowserProfileFolder() + "-Reader-" + std::to_string(loop.thread_id());
+  std::unique_ptr<ui::WindowSurface> surface = ui::ChooseWindowSurface(profile);
+  reader::PageReaderWindow window(&loop, surface.get());
   accounts::SignInPageService sign_in_pages;
   reader::PageSignIn sign_in(&sign_in_pages);
   reader::PageCommands page_commands(&sign_in_pages);
@@ -61,9 +75,16 @@ int main(int argc, char** argv) {
   };
   dependencies.resources = reader::ReaderResources();
   dependencies.page_commands = &page_commands;
+  dependencies.access_key = &access_key;
   dependencies.main_thread_id = loop.thread_id();
 
   queue->QuitOnTerminationSignals();
-  reader::ReaderApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
-  return app.Run();
+  int code;
+  {
+    reader::ReaderApp app(platform::ModulePath(), Arguments(argc, argv), std::move(dependencies));
+    code = app.Run();
+    window.Close();  // while the app's command server and channels exist
+  }
+  common::DeleteTree(profile, /*remove_self=*/true);
+  return code;
 }

@@ -92,6 +92,9 @@ int ReaderApp::Run() {
   options.install_directory = install_directory_;
   options.resources = deps_.resources;
   options.more_commands = deps_.page_commands;
+  options.access_key = deps_.access_key;
+  options.page_language =
+      platform::CurrentUserLanguage() == platform::UserLanguage::kChinese ? "zh-CN" : "en";
   service_ = std::make_unique<ReaderService>(std::move(options));
 
   switch (line.form) {
@@ -126,9 +129,11 @@ int ReaderApp::Run() {
     Show(kBadInstallation, platform::PromptButtons::kOk, platform::PromptAnswer::kOk);
     return 1;
   }
-  deps_.window->Run(address, book);
+  deps_.window->Run(Pages(), book);
   return 0;
 }
+
+ReaderPages ReaderApp::Pages() { return {service_->server_address(), service_->channels()}; }
 
 void ReaderApp::StartShelfOrOffer() {
   std::string shelf = install_directory_ + kShelfProgramName;
@@ -188,7 +193,13 @@ bool ReaderApp::SignInLoop() {
 bool ReaderApp::StartCommandServer() {
   bool started = service_->StartServer(common::BookFolder(), ReaderFirstPort());
   if (started) {
-    std::string answer = common::HttpFetchText(service_->server_address(), "do=onTest");
+    std::string body = "do=onTest";
+    if (deps_.access_key) {
+      // Several readers may run: the file holds the latest one's secret.
+      deps_.access_key->WriteKeyFile(cmdserver::AccessKeyFilePath(kReaderKeyName));
+      body += "&vkey=" + deps_.access_key->secret();
+    }
+    std::string answer = common::HttpFetchText(service_->server_address(), body);
     if (bookfile::EqualsIgnoreCase(answer, "ok")) return true;
   }
   // Unattended, the answer is No: nothing opens a browser on its own.
@@ -203,8 +214,9 @@ bool ReaderApp::StartCommandServer() {
 BookInformation ReaderApp::OpenBook(const std::string& address) {
   std::string answer;
   std::string uid = common::AnsiToUtf8(user_.uid);
-  deps_.window->RunWaiting(
-      [this, &answer, &address, &uid] { answer = service_->OpenAnswer(address, uid, false); });
+  deps_.window->RunWaiting(Pages(), [this, &answer, &address, &uid] {
+    answer = service_->OpenAnswer(address, uid, false);
+  });
 
   ReaderContext context;
   context.ui_language = platform::CurrentUserLanguage();

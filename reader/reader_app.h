@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "accounts/clock.h"
+#include "cmdserver/access_key.h"
+#include "cmdserver/channel_service.h"
 #include "cmdserver/command_handler.h"
 #include "cmdserver/embedded_resource.h"
 #include "platform/prompt.h"
@@ -45,15 +47,23 @@ class ReaderSignIn {
   virtual int SignIn(int port, ReaderUser* user) = 0;
 };
 
+// Where the reader's pages are served: the command server's address
+// ("http://127.0.0.1:PORT") and the page channels that connect them (null:
+// the server runs without them).
+struct ReaderPages {
+  std::string server_address;
+  cmdserver::ChannelService* channels = nullptr;
+};
+
 // What shows the reader's pages.
 class ReaderWindow {
  public:
   virtual ~ReaderWindow() = default;
   // Shows the waiting page while `open` runs on a worker thread; returns
-  // once it has ended and the page is closed.
-  virtual void RunWaiting(const std::function<void()>& open) = 0;
+  // once it has ended.
+  virtual void RunWaiting(const ReaderPages& pages, const std::function<void()>& open) = 0;
   // Shows the opened book and runs until the window closes.
-  virtual void Run(const std::string& server_address, const BookInformation& book) = 0;
+  virtual void Run(const ReaderPages& pages, const BookInformation& book) = 0;
 };
 
 struct ReaderDependencies {
@@ -68,6 +78,10 @@ struct ReaderDependencies {
   // (the sign-in page), handed to the book service.
   std::span<const cmdserver::EmbeddedResource> resources;
   cmdserver::CommandHandler* page_commands = nullptr;
+  // The run's secret every request to the command server must carry; the
+  // self-test carries it too, and it is written to the reader's key file
+  // (VelReader.key) once the server runs. Null: the server asks for none.
+  cmdserver::AccessKey* access_key = nullptr;
   // The id other processes post to the main thread with.
   uint32_t main_thread_id = 0;
   // Times the last-user file.
@@ -76,6 +90,8 @@ struct ReaderDependencies {
 
 // The shelf program's file name in the install directory.
 inline constexpr char kShelfProgramName[] = "VelShelf";
+// The name of the reader's key file (cmdserver::AccessKeyFilePath).
+inline constexpr char kReaderKeyName[] = "VelReader";
 
 class ReaderApp {
  public:
@@ -111,6 +127,7 @@ class ReaderApp {
   void StartShelfOrOffer();
   bool StartCommandServer();
   BookInformation OpenBook(const std::string& address);
+  ReaderPages Pages();
 
   const std::string program_path_;
   const std::vector<std::string> arguments_;

@@ -31,10 +31,11 @@ using platform::PromptAnswer;
 // records what the window would show.
 class RecordingWindow : public ReaderWindow {
  public:
-  void RunWaiting(const std::function<void()>& open) override {
+  void RunWaiting(const ReaderPages&, const std::function<void()>& open) override {
     std::thread(open).join();
   }
-  void Run(const std::string& server_address, const BookInformation& book) override {
+  void Run(const ReaderPages& pages, const BookInformation& book) override {
+    const std::string& server_address = pages.server_address;
     address = server_address;
     shown = book;
     // The movie's first request while the window runs.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Real VelReader processes in a throw-away home: "exit", a book from the
-// command line with its files over HTTP, a book from the shelf, the hand-over
-// to a running reader, the port search and starting the shelf.
+// command line with its files over HTTP (for the run's secret only), a book
+// from the shelf, the hand-over to a running reader, the port search and
+// starting the shelf.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 
 #include "accounts/last_user_file.h"
 #include "bookfile/testing/sample_book.h"
+#include "cmdserver/access_key.h"
+#include "common/codecs.h"
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
 #include "platform/clock.h"
@@ -55,16 +58,25 @@ class ReaderProcessTest : public ::testing::Test {
     EXPECT_TRUE(process) << error;
     return process;
   }
-  // The server address and the first page the reader announces once the
-  // book is open.
+  // The server address and the book's first page the reader announces once
+  // the book is open (its pages' addresses come between them).
   static std::pair<std::string, std::string> Announced(Process& reader) {
     std::optional<std::string> address = reader.ReadLine(ProcessStream::kOutput, kStartMs);
-    std::optional<std::string> page = reader.ReadLine(ProcessStream::kOutput, kStartMs);
-    if (!address || !page) {
+    std::optional<std::string> line = address;
+    while (line && !line->starts_with("Book at ")) {
+      line = reader.ReadLine(ProcessStream::kOutput, kStartMs);
+    }
+    if (!address || !line) {
       ADD_FAILURE() << "no announcement; errors: " << reader.ReadRest(ProcessStream::kErrors, 100);
       return {};
     }
-    return {*address, *page};
+    return {*address, line->substr(8)};
+  }
+  // `address` with the running reader's secret, from its key file.
+  static std::string WithKey(const std::string& address) {
+    std::string key =
+        platform::ReadWholeFile(cmdserver::AccessKeyFilePath("VelReader")).value_or("");
+    return address + (address.find('?') == std::string::npos ? "?" : "&") + "vkey=" + key;
   }
   static int ExitCode(Process& reader) {
     std::optional<platform::ProcessExit> exit = reader.Wait(kEndMs);
@@ -97,15 +109,28 @@ TEST_F(ReaderProcessTest, ExitInCapitalsEndsWithoutRegisteringAnything) {
 
 TEST_F(ReaderProcessTest, OpensABookFromTheCommandLineAndServesItsFiles) {
   ASSERT_TRUE(accounts::WriteLastUser("reader", "token", platform::UnixNow()));
+  WriteTestFile(home_.path() + "ui/reader/reader.js", "// the book's page");
   auto reader = Start({book_});
   auto [address, page] = Announced(*reader);
   EXPECT_EQ(address, Address(first_port_));
   EXPECT_EQ(page, Address(first_port_) + "1/B-0001/Pages/p1.txt");
-  EXPECT_EQ(common::HttpFetchText(page), "page one");
-  EXPECT_EQ(common::HttpFetchText(address + "1/B-0001/Contents.xml"),
+  EXPECT_EQ(common::HttpFetchText(WithKey(page)), "page one");
+  EXPECT_EQ(common::HttpFetchText(WithKey(address + "1/B-0001/Contents.xml")),
             "<Contents><content name=\"Pages\\p1.txt\"/></Contents>");
-  EXPECT_EQ(common::HttpFetchText(address + "1/B-0001/Pages/Images/pic.bin"),
+  EXPECT_EQ(common::HttpFetchText(WithKey(address + "1/B-0001/Pages/Images/pic.bin")),
             std::string("\0\1\2\3", 4));
+  // The key file is the user's alone; a plain client without the secret gets
+  // nothing but the pages' own files.
+  struct stat key_file {};
+  ASSERT_EQ(stat(cmdserver::AccessKeyFilePath("VelReader").c_str(), &key_file), 0);
+  EXPECT_EQ(key_file.st_mode & 0777, 0600u);
+  for (const std::string& refused :
+       {page, address + "?do=onGetProgress&bookid=B-0001", address + "?do=onTest",
+        address + "?do=onOpenVellum&noEncode=1&path=" + common::UrlEncodeForm(book_),
+        WithKey(page) + "x"}) {
+    EXPECT_EQ(common::HttpFetch(refused).status, 403) << refused;
+  }
+  EXPECT_EQ(common::HttpFetch(address + "0/ui/reader/reader.js").status, 200);
   auto command = platform::ReadRegistryValue(platform::RegistryHive::kLocalMachine,
                                              std::string(kClassesKey) + "\\.vellum\\shell\\open\\command", "");
   ASSERT_TRUE(command);

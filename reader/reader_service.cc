@@ -5,12 +5,12 @@
 
 #include "bookfile/ascii_text.h"
 #include "cmdserver/request_path.h"
+#include "cmdserver/served_file.h"
 #include "common/codecs.h"
 #include "common/file_routines.h"
 #include "common/settings.h"
 #include "common/xml_dom_document.h"
 #include "platform/file_system.h"
-#include "reader/install_file.h"
 #include "reader/reader_ports.h"
 
 namespace reader {
@@ -53,6 +53,10 @@ ReaderService::ReaderService(Options options)
       }) {
   resources_.Add(cmdserver::ServerResources());
   resources_.Add(options_.resources);
+  if (options_.access_key) {
+    channels_ = std::make_unique<cmdserver::ChannelService>(options_.access_key, this,
+                                                            options_.page_language);
+  }
 }
 
 ReaderService::~ReaderService() {
@@ -64,7 +68,9 @@ ReaderService::~ReaderService() {
 bool ReaderService::StartServer(const std::string& root_folder, uint16_t first_port) {
   cmdserver::LocalCommandServer::Options options;
   options.commands = this;
+  if (channels_) options.commands = channels_.get();
   options.ports = ReaderPortPolicy(first_port);
+  options.rules.access_key = options_.access_key;
   server_ = std::make_unique<cmdserver::LocalCommandServer>(std::move(options));
   common::CreateFolderTree(root_folder);
   if (server_->Start(root_folder)) return true;
@@ -162,7 +168,7 @@ bool ReaderService::ServeDocument(const cmdserver::CommandRequest& request,
 
 void ReaderService::ServeInstallFile(std::string_view name,
                                      cmdserver::CommandResponse* response) const {
-  if (std::optional<std::string> file = ServableInstallFile(options_.install_directory, name)) {
+  if (std::optional<std::string> file = cmdserver::ResolveProgramFile(options_.install_directory, name)) {
     std::optional<std::string> bytes = platform::ReadWholeFile(*file, kMaxInstallFileBytes);
     if (bytes && !bytes->empty()) {
       response->SetBody(std::move(*bytes));

@@ -7,11 +7,14 @@
 // "onTest"):
 //   "onOpenVellum"   OpenAnswer(path, uid, encode unless noEncode is given)
 //   "onGetProgress"  the progress of the open book `bookid`
-//   none             a path: "/0/<name>" (or "/<name>") a file below the
-//                    install directory, else the built-in resource of that
-//                    name; "/1/<book id>/<file>" a file of an open book
+//   none             a path: "/0/<name>" (or "/<name>") a program file of
+//                    the install directory (cmdserver::ResolveProgramFile),
+//                    else the built-in resource of that name;
+//                    "/1/<book id>/<file>" a file of an open book
 // Any other `do` goes to the program's other pages' commands, if any;
-// anything else answers 404. Only a book's ".mp3" and ".flv" files may be
+// anything else answers 404. With an access key, every request must carry
+// the run's secret (cmdserver/access_key.h) and the page channel's commands
+// come first (channels()). Only a book's ".mp3" and ".flv" files may be
 // cached; every other answer says "no-cache".
 //
 // Thread-safe: Dispatch runs on the server's client threads while the
@@ -27,6 +30,8 @@
 #include <string>
 #include <string_view>
 
+#include "cmdserver/access_key.h"
+#include "cmdserver/channel_service.h"
 #include "cmdserver/command_handler.h"
 #include "cmdserver/embedded_resource.h"
 #include "cmdserver/resource_table.h"
@@ -61,6 +66,11 @@ class ReaderService : public cmdserver::CommandHandler {
     // about every other `do`; none: those answer 404. Must outlive the
     // service.
     cmdserver::CommandHandler* more_commands = nullptr;
+    // The run's secret that every request must carry; null: none is asked
+    // for and no page channel runs. Must outlive the service.
+    cmdserver::AccessKey* access_key = nullptr;
+    // The language the pages are told to show ("en" or "zh-CN").
+    std::string page_language = "en";
   };
 
   explicit ReaderService(Options options);
@@ -97,6 +107,8 @@ class ReaderService : public cmdserver::CommandHandler {
   std::optional<std::string_view> FindResource(std::string_view name) const;
 
   BookCache& books() { return books_; }
+  // The page channels of the reader's windows; null without an access key.
+  cmdserver::ChannelService* channels() { return channels_.get(); }
 
   void Dispatch(const cmdserver::CommandRequest& request,
                 cmdserver::CommandResponse* response) override;
@@ -113,6 +125,7 @@ class ReaderService : public cmdserver::CommandHandler {
   const Options options_;
   cmdserver::ResourceTable resources_;
   BookCache books_;
+  std::unique_ptr<cmdserver::ChannelService> channels_;
   std::unique_ptr<cmdserver::LocalCommandServer> server_;
 };
 

@@ -26,7 +26,6 @@
 #include "platform/prompt.h"
 #include "platform/signals.h"
 #include "platform/user_language.h"
-#include "shelf/browser_window_surface.h"
 #include "shelf/command_line.h"
 #include "shelf/download_failure_notices.h"
 #include "shelf/legacy_book_scan.h"
@@ -38,6 +37,7 @@
 #include "shelf/sign_in_commands.h"
 #include "shelf/system_updater_runner.h"
 #include "shelf/terminal_import_dialog.h"
+#include "ui/window/browser_window_surface.h"
 
 namespace shelf {
 // The shelf's start page and default images, compiled in (see CMakeLists.txt).
@@ -96,25 +96,6 @@ class StateDownloads : public shelf::DownloadRequester, public shelf::WindowDown
   shelf::ShelfState* state_;
 };
 
-bool HasDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
-}
-
-// The window that shows the shelf page: Chromium's application window when
-// it can run, else a tab of the desktop's browser; without a display only
-// the printed address.
-std::unique_ptr<shelf::WindowSurface> ChooseSurface() {
-  if (!HasDisplay()) return std::make_unique<shelf::BrowserTabSurface>(false);
-  std::string chromium = shelf::FindChromium();
-  if (chromium.empty()) return std::make_unique<shelf::BrowserTabSurface>(true);
-  shelf::BrowserWindowSurface::Options options;
-  options.browser = chromium;
-  options.profile_folder = shelf::BrowserProfileFolder();
-  return std::make_unique<shelf::BrowserWindowSurface>(std::move(options));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +145,7 @@ int main(int argc, char** argv) {
   shelf::PageSignIn sign_in(&sign_in_pages, {}, queue.get(), nullptr, &commands);
 
   StateDownloads requests(&state);
-  std::unique_ptr<shelf::WindowSurface> surface = ChooseSurface();
+  std::unique_ptr<ui::WindowSurface> surface = ui::ChooseWindowSurface(ui::BrowserProfileFolder());
   shelf::SystemDesktop desktop;
   shelf::SystemUpdaterRunner updater;
   shelf::WindowParts parts;

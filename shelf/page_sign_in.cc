@@ -9,7 +9,7 @@
 #include "common/codecs.h"
 #include "platform/process.h"
 #include "platform/user_language.h"
-#include "shelf/browser_window_surface.h"
+#include "ui/window/browser_window_surface.h"
 
 namespace shelf {
 namespace {
@@ -32,9 +32,9 @@ accounts::InfoServerValues Server(const SignInContext& context) {
 void ShowPageInBrowser(const std::string& address) {
   std::printf("Sign in at %s\n", address.c_str());
   std::fflush(stdout);
-  const std::string chromium = FindChromium();
+  const std::string chromium = ui::FindChromium();
   if (!chromium.empty() &&
-      platform::StartDetachedProcess({chromium, "--user-data-dir=" + BrowserProfileFolder(),
+      platform::StartDetachedProcess({chromium, "--user-data-dir=" + ui::BrowserProfileFolder(),
                                       "--no-first-run", "--app=" + address})) {
     return;
   }

@@ -77,7 +77,7 @@ class PageSignIn : public ShelfSignIn {
 };
 
 // Prints `address` and opens it: a Chromium application window when Chromium
-// can run (shelf/browser_window_surface.h), else the desktop's browser.
+// can run (ui/window/browser_window_surface.h), else the desktop's browser.
 void ShowPageInBrowser(const std::string& address);
 
 }  // namespace shelf

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "bookfile/book_location.h"
 #include "bookfile/book_registration.h"
@@ -21,12 +23,14 @@
 #include "platform/file_system.h"
 #include "platform/path_rules.h"
 #include "shelf/command_line.h"
+#include "shelf/cover_batch.h"
 
 namespace shelf {
 namespace {
 
 constexpr char kTextXml[] = "text/xml";
 constexpr char kImageJpeg[] = "image/jpeg";
+constexpr char kApplicationJson[] = "application/json";
 
 void Truth(cmdserver::CommandResponse* response, bool value) {
   response->SetBody(value ? "True" : "False");
@@ -80,6 +84,7 @@ const ShelfCommandHandler::Command ShelfCommandHandler::kCommands[] = {
     {"sort", &ShelfCommandHandler::NoAnswer},
     {"GetSort", &ShelfCommandHandler::NoAnswer},
     {"spineImage", &ShelfCommandHandler::SpineImage},
+    {"spineImages", &ShelfCommandHandler::SpineImages},
     {"spineFind", &ShelfCommandHandler::SpineFind},
     {"spinePathName", &ShelfCommandHandler::SpinePathName},
     {"spineSearch", &ShelfCommandHandler::SpineSearch},
@@ -226,6 +231,15 @@ void ShelfCommandHandler::SpineImage(Request request, Response response) {
   } else if (flag == "Thumb") {
     response->set_redirect_location("/2/Thumb");
   }
+}
+
+void ShelfCommandHandler::SpineImages(Request request, Response response) {
+  std::vector<std::string> ids;
+  ForEachListed(request.Get("ids"), [&](std::string id) { ids.push_back(std::move(id)); });
+  if (ids.size() > kMaxCoverBatchIds) return;
+  response->set_content_type(kApplicationJson);
+  response->SetBody(CoverBatch(common::InstallDirectory(), request.Get("language"),
+                               ImageKind(request.Get("flag")), ids));
 }
 
 void ShelfCommandHandler::SpineFind(Request request, Response response) {

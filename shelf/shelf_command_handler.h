@@ -53,6 +53,7 @@ class ShelfCommandHandler : public cmdserver::CommandHandler {
   void SpineMove(Request request, Response response);
   void NoAnswer(Request request, Response response);
   void SpineImage(Request request, Response response);
+  void SpineImages(Request request, Response response);
   void SpineFind(Request request, Response response);
   void SpinePathName(Request request, Response response);
   void SpineSearch(Request request, Response response);

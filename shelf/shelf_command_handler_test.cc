@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "common/file_routines.h"
+#include "shelf/cover_batch.h"
 #include "platform/file_system.h"
 #include "platform/testing/scoped_home.h"
 
@@ -115,6 +116,55 @@ TEST_F(ShelfCommandHandlerTest, SpineImagesRedirectToTheDefaultSpineOnlyWhenTher
   cmdserver::CommandResponse cover;
   EXPECT_EQ(Answer({{"do", "spineImage"}, {"id", "b1"}, {"language", "cn"}}, &cover), "cover");
   EXPECT_EQ(cover.redirect_location(), "");
+}
+
+TEST_F(ShelfCommandHandlerTest, CoversOfAPageComeInOneAnswer) {
+  platform::testing::WriteTestFile(home_.path() + "UserData/en/frontcover/b1.jpg", "one");
+  platform::testing::WriteTestFile(home_.path() + "UserData/en/frontcover/b3.jpg", "");
+  platform::testing::WriteTestFile(home_.path() + "UserData/en/frontcover/b4.jpg", "four!");
+  platform::testing::WriteTestFile(home_.path() + "UserData/en/thumb/b2.jpg", "two");
+  struct Case {
+    const char* ids;
+    const char* flag;
+    const char* body;
+  } cases[] = {
+      // Missing, empty and unsafe ids have no image; a repeated id comes once.
+      {"b1, b2,b3,,../b1,b1,b4", "FrontCover",
+       R"({"covers":{"b1":"b25l","b4":"Zm91ciE="},"separate":[]})"},
+      {"b2", "Thumb", R"({"covers":{"b2":"dHdv"},"separate":[]})"},
+      {"b1", "../frontcover", R"({"covers":{},"separate":[]})"},
+      {"", "frontcover", R"({"covers":{},"separate":[]})"},
+  };
+  for (const Case& c : cases) {
+    cmdserver::CommandResponse response;
+    EXPECT_EQ(Answer({{"do", "spineImages"}, {"ids", c.ids}, {"flag", c.flag}, {"language", "en"}},
+                     &response),
+              c.body)
+        << c.ids << " " << c.flag;
+    EXPECT_EQ(response.content_type(), "application/json");
+    EXPECT_FALSE(response.cacheable());
+  }
+
+  // A cover longer than one base64 line stays one JSON string.
+  platform::testing::WriteTestFile(home_.path() + "UserData/en/frontcover/b5.jpg",
+                                   std::string(100, 'x'));
+  cmdserver::CommandResponse large;
+  const std::string body = Answer(
+      {{"do", "spineImages"}, {"ids", "b5"}, {"flag", "frontcover"}, {"language", "en"}}, &large);
+  EXPECT_EQ(body.find_first_of("\r\n"), std::string::npos) << body;
+  EXPECT_EQ(body.size(), std::string(R"({"covers":{"b5":""},"separate":[]})").size() + 136);
+
+  // Images beyond the answer's budget are named for fetching one by one.
+  EXPECT_EQ(CoverBatch(home_.path(), "en", "frontcover", {"b4", "b1", "b2"}, 6),
+            R"({"covers":{"b4":"Zm91ciE="},"separate":["b1"]})");
+
+  std::string many;
+  for (size_t i = 0; i <= kMaxCoverBatchIds; ++i) many += "b" + std::to_string(i) + ",";
+  cmdserver::CommandResponse refused;
+  EXPECT_EQ(Answer({{"do", "spineImages"}, {"ids", many.c_str()}, {"flag", "frontcover"},
+                    {"language", "en"}},
+                   &refused),
+            "");
 }
 
 TEST_F(ShelfCommandHandlerTest, DocumentsOfTheMovie) {

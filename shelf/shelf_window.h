@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ShelfWindow: VelShelf's main window. The shelf page (ui/shelf/) draws the
 // whole user interface; this object does everything behind it: it opens the
-// page in a window it steers where the browser allows (window_surface.h),
+// page in a window it steers where the browser allows (ui/window/window_surface.h),
 // takes the page's Flash commands and the messages of the rest of the suite,
 // pushes the download list every second, raises the notices, opens books and
 // help, imports what the page uploads, and closes or hides the window.
@@ -37,9 +37,13 @@
 #include "shelf/shelf_services.h"
 #include "shelf/taskbar_notifier.h"
 #include "shelf/window_message.h"
-#include "shelf/window_surface.h"
+#include "ui/window/window_surface.h"
 
 namespace shelf {
+
+using ui::SurfaceState;
+using ui::WindowRect;
+using ui::WindowSurface;
 
 // The page the window shows, below the command server.
 inline constexpr std::string_view kShelfPagePath = "/0/ui/shelf/shelf.html";

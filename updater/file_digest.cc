@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "updater/file_digest.h"
 
+#include <libdeflate.h>
 #include <openssl/evp.h>
-#include <zlib.h>
 
-#include <algorithm>
 #include <vector>
 
 #include "platform/random_access_file.h"
@@ -24,14 +23,11 @@ FileDigest::~FileDigest() = default;
 
 void FileDigest::Add(std::string_view bytes) {
   length_ += bytes.size();
-  // zlib takes at most 4 GB per call.
-  while (!bytes.empty()) {
-    auto n = static_cast<uInt>(std::min<size_t>(bytes.size(), 1u << 30));
-    crc_ = static_cast<uint32_t>(
-        ::crc32(crc_, reinterpret_cast<const Bytef*>(bytes.data()), n));
-    EVP_DigestUpdate(sha_->context, bytes.data(), n);
-    bytes.remove_prefix(n);
-  }
+  // libdeflate's CRC-32 folds with carry-less multiplication where the
+  // processor has it: several times faster than a table-driven one, which
+  // would cost a download almost as much as its SHA-256.
+  crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
+  EVP_DigestUpdate(sha_->context, bytes.data(), bytes.size());
 }
 
 std::string FileDigest::FinishSha256() {

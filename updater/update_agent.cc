@@ -206,8 +206,9 @@ bool UpdateAgent::DownloadUpdateFile(const UpdateEntry& entry) {
     LogUpdate("stage " + entry.name + ": cannot create its folder in the staging folder");
     return false;
   }
+  if (!writer_) writer_ = std::make_unique<DigestingFileWriter>();
   for (int fetch = 1; fetch <= kMaxFetches; ++fetch) {
-    FetchedFile fetched = FetchToFile(entry.url, partial, *entry.length);
+    FetchedFile fetched = FetchToFile(entry.url, partial, *entry.length, *writer_);
     std::string problem;
     if (!fetched.answered)
       problem = "no answer";
@@ -250,11 +251,14 @@ bool UpdateAgent::DownloadUpdateFile(const UpdateEntry& entry) {
   return false;
 }
 
+// The record is rewritten after every staged file and nothing reads it back
+// before it is installed, when it is copied and flushed like every staged
+// file: replaced whole, but not flushed each time.
 bool UpdateAgent::WriteUpdateState() const {
   const std::string folder = StagingFolder(dir_);
   return common::CreateFolderTree(folder) &&
-         platform::WriteFileAtomically(common::JoinPath(folder, kStateFileName),
-                                       UpdateStateText(entries_));
+         platform::ReplaceFile(common::JoinPath(folder, kStateFileName),
+                               UpdateStateText(entries_));
 }
 
 void UpdateAgent::Completion() {

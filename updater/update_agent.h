@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/single_instance_block.h"
+#include "updater/digesting_file_writer.h"
 #include "updater/update_list.h"
 
 namespace updater {
@@ -88,6 +89,9 @@ class UpdateAgent {
   const UpdateAgentTimings timings_;
   std::vector<UpdateEntry> entries_;
   std::unique_ptr<platform::SingleInstanceBlock> own_block_;
+  // Made by the first download and kept for the others, so that its blocks
+  // and its thread are made once per check.
+  std::unique_ptr<DigestingFileWriter> writer_;
   std::atomic<bool> done_{false};
 };
 

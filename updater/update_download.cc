@@ -5,24 +5,32 @@
 
 #include "common/http_fetch.h"
 #include "common/http_transfer.h"
-#include "platform/read_write_file.h"
 
 namespace updater {
+namespace {
 
-FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_t max_length) {
+// The body arrives in pieces of up to this many bytes: fewer wake-ups and
+// calls per file than libcurl's default of 16 KiB.
+constexpr size_t kReceiveBufferBytes = 512 * 1024;
+
+}  // namespace
+
+FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_t max_length,
+                        DigestingFileWriter& writer) {
   FetchedFile fetched;
   std::optional<common::HttpUrl> parts = common::ParseHttpUrl(url);
   if (!parts) return fetched;
   auto file = platform::ReadWriteFile::Open(path,
                                             platform::ReadWriteFile::OpenMode::kCreateOrTruncate);
   if (!file) return fetched;
-  FileDigest digest;
-  bool write_failed = false;
+  writer.Begin(std::move(file));
+  uint64_t received = 0;
   common::HttpTransferRequest request;
   request.headers = common::HttpRequestHeaders(*parts, url, false);
   request.url = std::move(*parts);
   request.connect_timeout = common::kHttpServerTimeout;
   request.stall_timeout = common::kHttpServerTimeout;
+  request.receive_buffer_bytes = kReceiveBufferBytes;
   // The listed length is enforced here, so that a longer answer is told apart
   // from a failed one; nothing past it is written or read on.
   request.max_body_size = static_cast<size_t>(std::numeric_limits<int64_t>::max());
@@ -31,21 +39,18 @@ FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_
     return !fetched.too_long;
   };
   request.take_body = [&](std::string_view bytes) {
-    if (digest.length() + bytes.size() > max_length) {
+    if (received + bytes.size() > max_length) {
       fetched.too_long = true;
       return false;
     }
-    if (!file->WriteAt(digest.length(), bytes)) {
-      write_failed = true;
-      return false;
-    }
-    digest.Add(bytes);
-    return true;
+    received += bytes.size();
+    return writer.Add(bytes);
   };
   common::HttpTransferResult result = common::RunHttpTransfer(request);
-  fetched.answered = !write_failed && (fetched.too_long ||
-                                       result.outcome == common::HttpTransferOutcome::kComplete);
-  fetched.check = {digest.length(), digest.crc32(), digest.FinishSha256()};
+  std::optional<FileCheck> written = writer.Finish();
+  fetched.answered = written && (fetched.too_long ||
+                                 result.outcome == common::HttpTransferOutcome::kComplete);
+  if (written) fetched.check = std::move(*written);
   return fetched;
 }
 

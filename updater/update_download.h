@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // One fetch of an update file, streamed to a file as it arrives, so memory
 // does not grow with the file: the body is checked on the way (length, CRC-32,
-// SHA-256) and the fetch stops as soon as it passes the listed length.
-// Thread-safe: each call has its own connection.
+// SHA-256, computed and written on a second thread while the next bytes
+// arrive) and the fetch stops as soon as it passes the listed length.
+// Calls may run on several threads at once, each with a writer of its own.
 #ifndef VELLUM_UPDATER_UPDATE_DOWNLOAD_H_
 #define VELLUM_UPDATER_UPDATE_DOWNLOAD_H_
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "updater/digesting_file_writer.h"
 #include "updater/file_digest.h"
 
 namespace updater {
@@ -20,11 +22,12 @@ struct FetchedFile {
   FileCheck check;         // of what was written
 };
 
-// GETs `url` into `path` (created or emptied), reading at most `max_length`
-// body bytes. The file is not flushed to the disk: a staged file is checked
-// against its digest again before it is installed, so a copy torn by a power
-// loss is refused then rather than paid for on every download.
-FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_t max_length);
+// GETs `url` into `path` (created or emptied) through `writer`, reading at
+// most `max_length` body bytes. The file is not flushed to the disk: a staged
+// file is checked against its digest again before it is installed, so a copy
+// torn by a power loss is refused then rather than paid for on every download.
+FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_t max_length,
+                        DigestingFileWriter& writer);
 
 }  // namespace updater
 

@@ -29,6 +29,11 @@ export class BookView {
     this.root.classList.toggle("list", layout === "list");
   }
 
+  // The cover image kind the layout shows.
+  coverFlag() {
+    return this.layout === "list" ? "thumb" : "frontcover";
+  }
+
   // The number of books that fit the shelf area in the current layout.
   measure() {
     const area = $("ShelfArea");
@@ -79,17 +84,18 @@ export class BookView {
       draggable: !recycle && !this.readOnly ? "true" : "false",
       "aria-label": `${title}, ${author}`, dataset: { index, id: book.id } });
     const cover = el("div", { class: "cover" });
-    const image = el("img", { alt: "", loading: "lazy", decoding: "async", draggable: "false" });
-    const flag = this.layout === "list" ? "thumb" : "frontcover";
+    const image = el("img", { alt: "", decoding: "async", draggable: "false" });
+    const flag = this.coverFlag();
+    const known = this.library.cover(book, flag);
     cover.append(image);
-    if (this.library.hasNoCover(book, flag)) {
+    if (known === null) {
       this.defaultCover(cover, image, title);
     } else {
       image.addEventListener("error", () => {
         this.library.noteNoCover(book, flag);
         this.defaultCover(cover, image, title);
       }, { once: true });
-      image.src = this.library.coverUrl(book, flag);
+      image.src = known ?? this.library.coverUrl(book, flag);
     }
     card.append(cover);
     const text = el("div", { class: "book-text" },

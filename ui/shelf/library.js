@@ -19,6 +19,10 @@ export const ALL = "all";
 export const LEGACY = "legacy";
 export const ALL_BOOKS_ORDER = "vellums.createTime DESC";
 const SHARED_ENTRIES = "vellums.uid = ''";
+// Covers asked for in one request, and covers the page keeps.
+const COVER_BATCH = 50;
+const MAX_COVERS = 600;
+const coverKey = (book, flag) => `${flag}/${book.language}/${book.id}`;
 
 export class RefusedError extends Error {
   constructor(command) {
@@ -31,7 +35,7 @@ export class Library {
   constructor(channel) {
     this.ch = channel;
     this.uid = "";
-    this.missingCovers = new Set();
+    this.covers = new Map(); // coverKey -> address or null (no image); see cover()
   }
 
   async text(params, method = "GET") {
@@ -83,15 +87,63 @@ export class Library {
     return this.ch.key ? `/2/spine1?vkey=${encodeURIComponent(this.ch.key)}` : "/2/spine1";
   }
 
-  // Books seen without a cover image of some kind ("frontcover", "thumb"):
-  // their default cover is drawn at once instead of asking again.
-  hasNoCover(book, flag) {
-    return this.missingCovers.has(`${flag}/${book.language}/${book.id}`);
+  // Where the cover of kind `flag` ("frontcover", "thumb") of `book` is
+  // drawn from: an address, null when the book has none, undefined when not
+  // known yet (its own "spineImage" address is then tried).
+  cover(book, flag) {
+    const key = coverKey(book, flag);
+    const url = this.covers.get(key);
+    if (url !== undefined) this.noteCover(book, flag, url); // recently used: kept longest
+    return url;
   }
 
+  // Fetches the covers of a page of books not known yet, one request per
+  // language instead of one per cover. A failed request leaves them unknown.
+  async loadCovers(books, flag) {
+    const wanted = new Map(); // language -> [book]
+    for (const book of books) {
+      if (this.covers.has(coverKey(book, flag))) continue;
+      if (!wanted.has(book.language)) wanted.set(book.language, []);
+      wanted.get(book.language).push(book);
+    }
+    const batches = [];
+    for (const [language, list] of wanted) {
+      for (let i = 0; i < list.length; i += COVER_BATCH) batches.push({ language, list: list.slice(i, i + COVER_BATCH) });
+    }
+    await Promise.all(batches.map(async ({ language, list }) => {
+      let answer;
+      try {
+        answer = JSON.parse(await this.text({ do: "spineImages", flag, language,
+          ids: list.map((b) => b.id).join(",") }));
+      } catch {
+        return;
+      }
+      const separate = new Set(answer.separate ?? []);
+      for (const book of list) {
+        const image = answer.covers?.[book.id];
+        this.noteCover(book, flag, image ? `data:image/jpeg;base64,${image}`
+          : separate.has(book.id) ? this.coverUrl(book, flag) : null);
+      }
+    }));
+  }
+
+  // A book's cover seen missing after all (its image would not load).
   noteNoCover(book, flag) {
-    if (this.missingCovers.size > 20000) this.missingCovers.clear();
-    this.missingCovers.add(`${flag}/${book.language}/${book.id}`);
+    this.noteCover(book, flag, null);
+  }
+
+  forgetCovers() {
+    this.covers.clear();
+  }
+
+  noteCover(book, flag, url) {
+    // The least recently used go first.
+    const key = coverKey(book, flag);
+    this.covers.delete(key);
+    if (this.covers.size >= MAX_COVERS) {
+      for (const old of [...this.covers.keys()].slice(0, MAX_COVERS / 4)) this.covers.delete(old);
+    }
+    this.covers.set(key, url);
   }
 
   async bookPath(bookid) {

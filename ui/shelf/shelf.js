@@ -372,6 +372,8 @@ class ShelfPage {
       if (listing.pages > 0 && listing.page > listing.pages) {
         listing = await this.fetchPage(listing.pages); // the view shrank below this page
       }
+      // The page is painted once, with its covers.
+      if (generation === this.generation) await this.library.loadCovers(listing.books, this.books.coverFlag());
     } catch (e) {
       if (generation !== this.generation) return;
       clearTimeout(slow);
@@ -396,7 +398,9 @@ class ShelfPage {
     if (this.view.kind === "shelf" || this.view.kind === "all") this.tree.showCount(this.view.id, listing.count);
   }
 
+  // After an import or a download: books may have new covers.
   refresh() {
+    this.library.forgetCovers();
     this.loadTree();
     return this.load(this.page);
   }

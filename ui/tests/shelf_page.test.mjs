@@ -57,6 +57,11 @@ async function walk(browser, store, storeRoot, language) {
     page.setDefaultTimeout(120000);
     const pageErrors = [];
     page.on("pageerror", (e) => pageErrors.push(e.message));
+    const coverRequests = [];
+    page.on("request", (request) => {
+      const command = /[?&]do=(spineImages?)(&|$)/.exec(request.url());
+      if (command) coverRequests.push(command[1]);
+    });
 
     // A slow first listing shows the loading state, then the shelf.
     await page.route(/[?&]do=spineSearch/, async (route) => {
@@ -79,6 +84,10 @@ async function walk(browser, store, storeRoot, language) {
     await page.waitForFunction(() => document.querySelectorAll(".book").length === 5);
     await coversLoaded(page);
     assert.ok(await bookCard(page, L.moon).isVisible());
+    // A page's covers come in one request, each book with its own image.
+    assert.ok(coverRequests.length > 0 && coverRequests.every((c) => c === "spineImages"), coverRequests);
+    assert.ok(await page.evaluate(() => [...document.querySelectorAll(".book img")]
+      .every((img) => img.src.startsWith("data:image/jpeg;base64,"))));
     assert.equal(await page.textContent("#ViewTitle"), L.allBooks);
     await shot(page, "full");
 

@@ -2,7 +2,7 @@
 // The Chromium window steered over its DevTools pipe. The test's own browser
 // runs headless and, as the test driver, without its sandbox when the tests
 // run as root; the program itself never adds such switches.
-#include "shelf/browser_window_surface.h"
+#include "ui/window/browser_window_surface.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/testing/scoped_home.h"
 #include "platform/user_identity.h"
 
-namespace shelf {
+namespace ui {
 namespace {
 
 TEST(BrowserWindowSurfaceTest, MovesAndSizesTheWindowWhereTheBrowserReportsBounds) {
@@ -43,4 +43,4 @@ TEST(BrowserWindowSurfaceTest, MovesAndSizesTheWindowWhereTheBrowserReportsBound
 }
 
 }  // namespace
-}  // namespace shelf
+}  // namespace ui

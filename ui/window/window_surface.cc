@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "shelf/window_surface.h"
+#include "ui/window/window_surface.h"
 
 #include "platform/process.h"
 
-namespace shelf {
+namespace ui {
 
 bool BrowserTabSurface::Open(const std::string& address, const WindowRect&) {
   opened_ = open_with_desktop_ && platform::OpenAddressWithDesktop(address);
   return opened_;
 }
 
-}  // namespace shelf
+}  // namespace ui

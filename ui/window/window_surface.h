@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-// What the shelf window can do to the window that shows its page: a browser
-// application window it steers (browser_window_surface.h), a tab of the
-// desktop's browser (which can only be opened), or a test's recording. The
-// shelf window never fails because its surface cannot do something: every
-// operation says whether it happened.
+// What a program's window (the shelf's, the reader's) can do to the window
+// that shows its page: a browser application window it steers
+// (browser_window_surface.h), a tab of the desktop's browser (which can only
+// be opened), or a test's recording. A program's window never fails because
+// its surface cannot do something: every operation says whether it happened.
 //
 // Belongs to the window's thread.
-#ifndef VELLUM_SHELF_WINDOW_SURFACE_H_
-#define VELLUM_SHELF_WINDOW_SURFACE_H_
+#ifndef VELLUM_UI_WINDOW_WINDOW_SURFACE_H_
+#define VELLUM_UI_WINDOW_WINDOW_SURFACE_H_
 
 #include <optional>
 #include <string>
 
-namespace shelf {
+namespace ui {
 
 struct WindowRect {
   int left = 0;
@@ -66,6 +66,6 @@ class BrowserTabSurface : public WindowSurface {
   bool opened_ = false;
 };
 
-}  // namespace shelf
+}  // namespace ui
 
-#endif  // VELLUM_SHELF_WINDOW_SURFACE_H_
+#endif  // VELLUM_UI_WINDOW_WINDOW_SURFACE_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shelf/browser_window_surface.h"
+#include "ui/window/browser_window_surface.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include "platform/roots.h"
 #include "platform/user_identity.h"
 
-namespace shelf {
+namespace ui {
 namespace {
 
 // The text of the JSON value that follows `"key":` in `json` (a number, a
@@ -43,6 +43,26 @@ std::string FindChromium() {
 }
 
 std::string BrowserProfileFolder() { return platform::SystemLogDirectory() + "/Chromium"; }
+
+namespace {
+
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+std::unique_ptr<WindowSurface> ChooseWindowSurface(std::string profile_folder) {
+  if (!HasDisplay()) return std::make_unique<BrowserTabSurface>(false);
+  std::string chromium = FindChromium();
+  if (chromium.empty()) return std::make_unique<BrowserTabSurface>(true);
+  BrowserWindowSurface::Options options;
+  options.browser = std::move(chromium);
+  options.profile_folder = std::move(profile_folder);
+  return std::make_unique<BrowserWindowSurface>(std::move(options));
+}
 
 BrowserWindowSurface::~BrowserWindowSurface() { Close(); }
 
@@ -194,4 +214,4 @@ void BrowserWindowSurface::Close() {
   target_id_.clear();
 }
 
-}  // namespace shelf
+}  // namespace ui

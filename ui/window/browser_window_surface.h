@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The shelf page in a Chromium application window that the program steers
+// A program's page in a Chromium application window that the program steers
 // through the browser's DevTools protocol on a pair of pipes (never a network
 // port, which any local process could reach): window bounds, minimising,
 // showing again. Chromium runs with a profile folder of its own and its
 // sandbox as it comes: the program adds no switch that weakens it.
 //
 // Belongs to the window's thread.
-#ifndef VELLUM_SHELF_BROWSER_WINDOW_SURFACE_H_
-#define VELLUM_SHELF_BROWSER_WINDOW_SURFACE_H_
+#ifndef VELLUM_UI_WINDOW_BROWSER_WINDOW_SURFACE_H_
+#define VELLUM_UI_WINDOW_BROWSER_WINDOW_SURFACE_H_
 
 #include <memory>
 #include <optional>
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "shelf/window_surface.h"
+#include "ui/window/window_surface.h"
 
-namespace shelf {
+namespace ui {
 
 class BrowserWindowSurface : public WindowSurface {
  public:
@@ -67,6 +67,13 @@ std::string FindChromium();
 // folder.
 std::string BrowserProfileFolder();
 
-}  // namespace shelf
+// The surface a program shows its pages on: Chromium's application window
+// (with `profile_folder`) when Chromium can run and there is a display, else
+// a tab of the desktop's browser; without a display, none that opens (the
+// program only prints its page's address). One Chromium runs per profile
+// folder: two programs' windows need two folders.
+std::unique_ptr<WindowSurface> ChooseWindowSurface(std::string profile_folder);
 
-#endif  // VELLUM_SHELF_BROWSER_WINDOW_SURFACE_H_
+}  // namespace ui
+
+#endif  // VELLUM_UI_WINDOW_BROWSER_WINDOW_SURFACE_H_
