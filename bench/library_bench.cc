@@ -222,13 +222,13 @@ std::string Ours(const View& view) {
   // The shelf keeps one cache for its run.
   static library::ListingCache cache;
   std::string xml;
-  const int result =
+  const library::LibraryStatus result =
       view.catalogue.empty()
           ? library::SearchBooks("alice", "cn", kSearchCondition, kSearchOrder, kPageSize,
                                  view.page, &xml, &cache)
           : library::ListShelf("alice", view.catalogue, "cn", kPageSize, view.page, &xml,
                                &cache);
-  if (result != 1) {
+  if (result != library::LibraryStatus::kDone) {
     std::fprintf(stderr, "library_bench: %s failed\n", view.name.c_str());
     std::exit(1);
   }
@@ -341,7 +341,7 @@ void RunRegister(const Options& options) {
   const double raw = n / (Milliseconds(Clock::now() - start) / 1000);
   start = Clock::now();
   for (int i = 0; i < n; ++i) {
-    if (library::RegisterBook("", Header(i), "", "") != 1) {
+    if (library::RegisterBook("", Header(i), "", "") != library::LibraryStatus::kDone) {
       std::fprintf(stderr, "library_bench: RegisterBook failed\n");
       std::exit(1);
     }

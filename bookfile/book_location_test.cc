@@ -37,7 +37,8 @@ TEST(BookLocationTest, LocateBookFilePrefersRecordedThenBookFilesThenDefault) {
   EXPECT_EQ(LocateBookFile(folders, "B-0001"), in_book_files) << "not registered yet";
   ASSERT_TRUE(RegisterBookFile(folders, recorded));  // records "Shelf/Recorded.vellum"
   // A recorded location that is gone is passed over for the next one.
-  ASSERT_EQ(library::AddBookLocation("", "B-0001", home.path() + "Gone.vellum"), 1);
+  ASSERT_EQ(library::AddBookLocation("", "B-0001", home.path() + "Gone.vellum"),
+            library::LibraryStatus::kDone);
   EXPECT_EQ(LocateBookFile(folders, "B-0001"), recorded);
 
   ASSERT_TRUE(platform::RemoveFile(recorded));

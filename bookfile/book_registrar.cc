@@ -40,7 +40,8 @@ bool BookRegistrar::RegisterHeader(const BookHeader& header) {
   if (category_id.empty()) category_id = header.default_category_id;
   // A header that names no catalogue, by id or by tree, has no place on the
   // shelf (-5); that is a failed import, not a registered book.
-  if (session_.RegisterBook(header.stored_header, category_id, catalogue_name) != library::kDone)
+  if (session_.RegisterBook(header.stored_header, category_id, catalogue_name) !=
+      library::LibraryStatus::kDone)
     return false;
 
   // Locations are kept as one comma-separated text, so a path holding a comma
@@ -49,7 +50,7 @@ bool BookRegistrar::RegisterHeader(const BookHeader& header) {
   if (location.find(',') != std::string::npos) return true;
   // 0: an entry of an earlier version without its book row, which has no
   // place for a location; the book is registered all the same.
-  return session_.AddBookLocation(header.id, location) != library::kDatabaseError;
+  return session_.AddBookLocation(header.id, location) != library::LibraryStatus::kDatabaseError;
 }
 
 std::vector<std::string> BookRegistrar::Finish() {

@@ -59,7 +59,8 @@ TEST_F(BookRegistrationTest, RegistersRecordsCataloguesCoversAndLocation) {
 
 TEST_F(BookRegistrationTest, AKnownDefaultCategoryIsUsedWithoutBuildingTheTree) {
   std::string id = "c-novels";
-  ASSERT_EQ(library::AddCatalogue("", &id, library::kSystemCatalogue, "Fiction", "True", ""), 1);
+  ASSERT_EQ(library::AddCatalogue("", &id, library::kSystemCatalogue, "Fiction", "True", ""),
+            library::LibraryStatus::kDone);
   WriteSampleBook(home_.path() + "a.vellum", SampleBook());
   ASSERT_TRUE(RegisterBookFile(folders_, home_.path() + "a.vellum"));
   EXPECT_EQ(LibraryRows("select id, parentid, name from vellums where type=0;"),
@@ -165,7 +166,7 @@ TEST_F(BookRegistrationTest, ARejectedContainerRegistersNothing) {
   EXPECT_FALSE(RegisterBookFile(folders_, home_.path() + "bad.vellum"));
   EXPECT_FALSE(RegisterBookFile(folders_, home_.path() + "missing.vellum"));
   std::string location;
-  EXPECT_EQ(library::BookLocation("", "B-0001", &location), 0);
+  EXPECT_EQ(library::BookLocation("", "B-0001", &location), library::LibraryStatus::kNothingDone);
 }
 
 TEST_F(BookRegistrationTest, ABookTheLibraryCannotTakeFailsAndLeavesNoRows) {

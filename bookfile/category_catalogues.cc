@@ -31,7 +31,7 @@ BuiltCatalogues BuildLevel(library::LibrarySession& session, common::XmlDomDocum
     // A node that names a book or a reserved id is refused; it and its
     // subtree are left out. One that names an existing catalogue keeps it.
     if (session.AddCatalogue(&id, parent_id, name, read_only ? "True" : "False", "") !=
-            library::kDone &&
+            library::LibraryStatus::kDone &&
         session.CatalogueName(id).empty())
       continue;
     result.name = name;

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string>
+
+#include "platform/system_calls.h"
 
 namespace cmdserver {
 namespace {
@@ -24,6 +27,11 @@ constexpr int kAcceptBurst = 128;
 // Pause after a failed accept (out of descriptors, say) before trying again.
 constexpr int kAcceptRetryMs = 100;
 
+// "<call>(...) failure<detail>", naming the system call the platform made.
+std::string CallFailure(const char* call, const char* detail = "") {
+  return std::string(call) + "(...) failure" + detail;
+}
+
 }  // namespace
 
 SocketServer::SocketServer(std::string log_path, ServerLimits limits)
@@ -34,7 +42,8 @@ SocketServer::~SocketServer() { Shutdown(); }
 bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
   log_.Clear();
   if (running_) {
-    log_.Write("_beginthreadex(...) failure, for Launch Thread", "Run", EALREADY);
+    log_.Write(CallFailure(platform::SystemCalls().start_thread, ", for Launch Thread"), "Run",
+               EALREADY);
     return false;
   }
   port_ = port;
@@ -49,7 +58,8 @@ bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
   int error = 0;
   shutdown_ = std::make_unique<platform::Event>(&error);
   if (!shutdown_->valid()) {
-    log_.Write("WSACreateEvent(...) failure for ShutdownEvent", "Run", error);
+    log_.Write(CallFailure(platform::SystemCalls().create_event, " for ShutdownEvent"), "Run",
+               error);
     shutdown_.reset();
     return false;
   }
@@ -59,7 +69,8 @@ bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
     stopping_ = false;
   }
   if (int err = accept_thread_.Start([this, port] { AcceptThread(port); }, 0)) {
-    log_.Write("_beginthreadex(...) failure, for Launch Thread", "Run", err);
+    log_.Write(CallFailure(platform::SystemCalls().start_thread, ", for Launch Thread"), "Run",
+               err);
     shutdown_.reset();
     return false;
   }
@@ -75,7 +86,8 @@ bool SocketServer::Run(uint16_t port, uint32_t idle_timeout_ms) {
   }
 
   if (int err = helper_thread_.Start([this] { HelperThread(); }, 0)) {
-    log_.Write("_beginthreadex(...) failure, for Helper Thread", "Run", err);
+    log_.Write(CallFailure(platform::SystemCalls().start_thread, ", for Helper Thread"), "Run",
+               err);
     StopThreads();
     return false;
   }
@@ -98,7 +110,7 @@ bool SocketServer::Shutdown() {
     in_time = ready_cv_.wait_for(lock, std::chrono::milliseconds(kStopTimeoutMs),
                                  [this] { return service_threads_ended_ == 2; });
   }
-  if (!in_time) log_.Write("WaitForMultipleObjects(...) timed out", "Shutdown", 0);
+  if (!in_time) log_.Write("condition_variable::wait_for(...) timed out", "Shutdown", 0);
   // The threads are never killed: a late one is still waited for.
   StopThreads();
   running_ = false;
@@ -156,16 +168,16 @@ void SocketServer::AcceptThread(uint16_t port) {
   platform::Socket listener = platform::Socket::CreateTcp(&error);
   if (!listener.valid()) {
     launch_failed_ = true;
-    log_.Write("WSASocket(...) failure", "AcceptThread", error);
+    log_.Write(CallFailure(platform::SystemCalls().create_socket), "AcceptThread", error);
   } else if ((error = listener.Bind({platform::kLoopbackAddress, port})) != 0) {
     // A port in use ends here with listen_failed_ clear, so a caller may try
     // another port.
     launch_failed_ = true;
-    log_.Write("bind(...) failure", "AcceptThread", error);
+    log_.Write(CallFailure(platform::SystemCalls().bind), "AcceptThread", error);
   } else if ((error = listener.Listen()) != 0) {
     listen_failed_ = true;
     launch_failed_ = true;
-    log_.Write("listen(...) failure", "AcceptThread", error);
+    log_.Write(CallFailure(platform::SystemCalls().listen), "AcceptThread", error);
   } else {
     port_ = listener.LocalAddress().port;
   }
@@ -182,7 +194,7 @@ void SocketServer::AcceptThread(uint16_t port) {
       platform::WaitResult w = platform::WaitForSocket(listener, platform::SocketInterest::kRead,
                                                        *shutdown_, -1, &readiness, &error);
       if (w == platform::WaitResult::kFailed) {
-        log_.Write("WaitForMultipleObjects(...) failure", "AcceptThread", error);
+        log_.Write(CallFailure(platform::SystemCalls().wait), "AcceptThread", error);
         break;
       }
       if (w == platform::WaitResult::kEvent) break;
@@ -199,7 +211,7 @@ void SocketServer::AcceptPending(platform::Socket& listener) {
     platform::AcceptResult accepted = listener.Accept();
     if (accepted.status == platform::IoStatus::kWouldBlock) return;
     if (accepted.status == platform::IoStatus::kFailed) {
-      log_.Write("WSAAccept(...) failure", "AcceptThread", accepted.error);
+      log_.Write(CallFailure(platform::SystemCalls().accept), "AcceptThread", accepted.error);
       platform::WaitForEvent(*shutdown_, kAcceptRetryMs);
       return;
     }
@@ -234,7 +246,7 @@ void SocketServer::AddClient(platform::Socket socket, const platform::SocketAddr
   int err = thread.Start([this, client] { ClientThread(client); }, kClientStackBytes);
   std::lock_guard<std::mutex> lock(clients_mu_);
   if (err != 0) {
-    log_.Write("_beginthreadex(...) failure", "AddClient", err);
+    log_.Write(CallFailure(platform::SystemCalls().start_thread), "AddClient", err);
     active_.erase(client);  // closes the socket: that connection is not served
     clients_cv_.notify_all();
     return;
@@ -316,7 +328,8 @@ void SocketServer::ClientThread(ClientList::iterator client) {
         ++pending_sends_;
         return SendStep::kPending;
       } else {
-        log_.Write("WSASend(...) failure", "ClientThread, Primary Send", r.error);
+        log_.Write(CallFailure(platform::SystemCalls().send), "ClientThread, Primary Send",
+                   r.error);
         return SendStep::kFailed;
       }
     }
@@ -354,7 +367,7 @@ void SocketServer::ClientThread(ClientList::iterator client) {
       continue;               // the deadline is checked and logged above
     }
     if (w == platform::WaitResult::kFailed) {
-      log_.Write("WSAWaitForMultipleEvents(...) failure", "ClientThread", error);
+      log_.Write(CallFailure(platform::SystemCalls().wait), "ClientThread", error);
       break;
     }
 
@@ -366,7 +379,7 @@ void SocketServer::ClientThread(ClientList::iterator client) {
       if (r.status == platform::IoStatus::kWouldBlock) continue;
       if (r.status == platform::IoStatus::kClosed) break;
       if (r.status == platform::IoStatus::kFailed) {
-        log_.Write("WSARecv(...) failure", "ClientThread", r.error);
+        log_.Write(CallFailure(platform::SystemCalls().receive), "ClientThread", r.error);
         break;
       }
       received.append(area, r.bytes);

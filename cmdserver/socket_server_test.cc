@@ -15,8 +15,9 @@
 #include "cmdserver/test_client.h"
 #include "platform/file_system.h"
 #include "platform/random_access_file.h"
-#include "platform/threads.h"
+#include "platform/system_calls.h"
 #include "platform/testing/scoped_home.h"
+#include "platform/threads.h"
 
 namespace cmdserver {
 namespace {
@@ -347,7 +348,8 @@ TEST_F(SocketServerTest, RunningTwiceFailsAndIsLogged) {
   auto server = Start();
   EXPECT_FALSE(server->Run(server->port(), 10000));
   EXPECT_TRUE(server->running());
-  EXPECT_NE(LogText().find(" - _beginthreadex(...) failure, for Launch Thread.\t[Run]\t["),
+  EXPECT_NE(LogText().find(std::string(" - ") + platform::SystemCalls().start_thread +
+                           "(...) failure, for Launch Thread.\t[Run]\t["),
             std::string::npos);
   EXPECT_EQ(testing::Exchange(server->port(), "ECHO still\n"), "still");
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/app_paths.h"
 
+#include "common/file_routines.h"
 #include "common/settings.h"
 #include "platform/file_system.h"
 #include "platform/roots.h"
@@ -11,7 +12,7 @@ std::string InstallDirectory() { return platform::InstallDirectory(); }
 
 std::string DataFolder() { return InstallDirectory() + "Data"; }
 
-std::string ProfileFile() { return InstallDirectory() + "Data/Profile.ini"; }
+std::string ProfileFile() { return JoinPath(DataFolder(), "Profile.ini"); }
 
 std::string BookFolder() {
   std::string folder = ReadMachineValue("BookFolder");
@@ -21,13 +22,15 @@ std::string BookFolder() {
 }
 
 std::string UserDataFolder() {
-  std::string folder = platform::SystemDataDirectory() + "/Vellum";
+  std::string folder = JoinPath(platform::SystemDataDirectory(), "Vellum");
   platform::MakeFolder(folder, /*private_mode=*/true);
   return folder;
 }
 
-std::string UpdaterFolder() { return InstallDirectory() + "Updater/"; }
+std::string UpdaterFolder() {
+  return JoinPath(InstallDirectory(), "Updater") + platform::kPathSeparator;
+}
 
-std::string ServerLogPath() { return platform::SystemLogDirectory() + "/DEDoduvu.log"; }
+std::string ServerLogPath() { return JoinPath(platform::SystemLogDirectory(), "DEDoduvu.log"); }
 
 }  // namespace common

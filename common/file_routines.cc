@@ -21,7 +21,7 @@ bool CreateFolderTree(const std::string& path) {
   // Mostly the folder is there already (every cover image, every library
   // open asks): one look instead of one per level.
   if (platform::GetPathKind(path) == PathKind::kFolder) return true;
-  constexpr char sep = platform::kPathSeparator;
+  const char sep = platform::kPathSeparator;
   // The root part is never created: "/" of an absolute path, or the server and
   // share of a network path ("//server/share/").
   size_t root = 0;
@@ -49,7 +49,7 @@ bool CreateFolderTree(const std::string& path) {
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  constexpr char sep = platform::kPathSeparator;
+  const char sep = platform::kPathSeparator;
   std::string joined;
   joined.reserve(folder.size() + name.size() + 1);
   joined.append(folder).push_back(sep);

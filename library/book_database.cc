@@ -56,51 +56,52 @@ void InsertBookInfos(common::SqlDatabase& db, common::XmlTextDocument& doc,
 
 }  // namespace
 
-int BookDatabase::DeleteEntry(const std::string& book_id) {
+LibraryStatus BookDatabase::DeleteEntry(const std::string& book_id) {
   common::SqlBuffer sql;
   db().execDML(sql.format(
       "delete from veluser where uid='%q' and id='%q';delete from vellums where uid='%q' and "
       "id='%q';",
       user(), book_id, user(), book_id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int BookDatabase::AddEntry(const std::string& book_id, const std::string& catalogue) {
+LibraryStatus BookDatabase::AddEntry(const std::string& book_id, const std::string& catalogue) {
   common::SqlBuffer sql;
   if (catalogue != "velCustom" &&
       db().execScalar(sql.format(
           "select count(*) from vellums where id='%q' and readonly='True';", catalogue)) > 0) {
-    return 0;
+    return LibraryStatus::kNothingDone;
   }
   if (db().execScalar(sql.format("select count(*) from vellums where uid='%q' and id='%q';",
                                  user(), book_id)) == 0) {
     // Only a book the library knows gets an entry, and only in a catalogue
     // that is there.
-    if (!IsBook(book_id)) return 0;
-    if (catalogue != "velCustom" && !EntryExists(catalogue)) return -5;
+    if (!IsBook(book_id)) return LibraryStatus::kNothingDone;
+    if (catalogue != "velCustom" && !EntryExists(catalogue)) return LibraryStatus::kNoCatalogue;
     db().execDML(sql.format("insert into vellums(uid, id, type, parentid) values('%q', '%q', 1, '%q');",
                             user(), book_id, catalogue));
-    return 1;
+    return LibraryStatus::kDone;
   }
   return LibraryDatabase::AddEntry(book_id, catalogue);
 }
 
-int BookDatabase::Register(const std::string& header_xml, const std::string& catalogue_id,
-                           const std::string& catalogue_name) {
+LibraryStatus BookDatabase::Register(const std::string& header_xml, const std::string& catalogue_id,
+                                     const std::string& catalogue_name) {
   common::XmlTextDocument doc;
   doc.SetText(header_xml);  // a flawed header is still read as far as it goes
-  if (!doc.NextElement("archive")) return 0;
+  if (!doc.NextElement("archive")) return LibraryStatus::kNothingDone;
   const std::string book_id = doc.Attribute("id");
   // A container without an id would leave rows no one can address.
-  if (book_id.empty()) return 0;
+  if (book_id.empty()) return LibraryStatus::kNothingDone;
   const std::string version = doc.Attribute("version");
   const std::string default_language = doc.Attribute("DefaultLanguage");
   const std::string catalogue =
       catalogue_id.empty() ? doc.Attribute("DefaultCategoryID") : catalogue_id;
-  if (catalogue.empty()) return -5;
+  if (catalogue.empty()) return LibraryStatus::kNoCatalogue;
   // A book is filed under a store category, never under a book (itself
   // included) or in place of a reserved catalogue.
-  if (IsReservedId(catalogue) || catalogue == book_id || IsBook(catalogue)) return -2;
+  if (IsReservedId(catalogue) || catalogue == book_id || IsBook(catalogue))
+    return LibraryStatus::kNotAllowed;
 
   const std::string now = NowText();
   if (!EntryExists(catalogue)) {
@@ -128,10 +129,10 @@ int BookDatabase::Register(const std::string& header_xml, const std::string& cat
     doc.EnterElement();  // parent: header
     InsertBookInfos(db(), doc, book_id);
   }
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int BookDatabase::MarkRead(const std::string& book_id) {
+LibraryStatus BookDatabase::MarkRead(const std::string& book_id) {
   common::SqlBuffer sql;
   const std::string now = NowText();
   if (db().execScalar(sql.format("select count(*) from veluser where uid='%q' and id='%q';",
@@ -145,7 +146,7 @@ int BookDatabase::MarkRead(const std::string& book_id) {
         "update veluser set isread=1, lastreadtime='%q' where uid='%q' and id='%q';", now, user(),
         book_id));
   }
-  return 1;
+  return LibraryStatus::kDone;
 }
 
 void BookDatabase::DeleteCompletely(const std::string& book_id) {
@@ -156,7 +157,8 @@ void BookDatabase::DeleteCompletely(const std::string& book_id) {
       book_id, book_id, book_id, book_id));
 }
 
-int BookDatabase::DeleteBook(const std::string& book_id, const std::string& catalogue_id) {
+LibraryStatus BookDatabase::DeleteBook(const std::string& book_id,
+                                       const std::string& catalogue_id) {
   common::SqlBuffer sql;
   if (catalogue_id == "velRecycle") {
     // Deleting for good is only for a book the user sees in the recycle bin:
@@ -164,9 +166,9 @@ int BookDatabase::DeleteBook(const std::string& book_id, const std::string& cata
     if (db().execScalar(sql.format("select count(*) from vellums where id='%q' and type<>0 and "
                                    "isdeleted=1 and (uid='%q' or uid='');",
                                    book_id, user())) == 0)
-      return 0;
+      return LibraryStatus::kNothingDone;
     DeleteCompletely(book_id);
-    return 1;
+    return LibraryStatus::kDone;
   }
   if (catalogue_id == "velCustom") return DeleteEntry(book_id);
   if (catalogue_id != "velSystem") {
@@ -177,21 +179,22 @@ int BookDatabase::DeleteBook(const std::string& book_id, const std::string& cata
     if (!readonly || std::string_view(readonly) != "True") return DeleteEntry(book_id);
   }
   db().execDML(sql.format("update vellums set isdeleted=1 where uid='' and id='%q';", book_id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int BookDatabase::Location(const std::string& book_id, std::string* location) {
+LibraryStatus BookDatabase::Location(const std::string& book_id, std::string* location) {
   common::SqlBuffer sql;
   common::SqlQuery row =
       db().execQuery(sql.format("select location from vellum where id='%q';", book_id));
-  if (row.eof()) return 0;
+  if (row.eof()) return LibraryStatus::kNothingDone;
   *location = row.getStringField(0);
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int BookDatabase::AddLocation(const std::string& book_id, const std::string& path) {
+LibraryStatus BookDatabase::AddLocation(const std::string& book_id, const std::string& path) {
   std::string location;
-  if (Location(book_id, &location) == 0) return 0;
+  if (Location(book_id, &location) == LibraryStatus::kNothingDone)
+    return LibraryStatus::kNothingDone;
   std::string updated;
   if (location.empty()) {
     updated = path;
@@ -201,7 +204,7 @@ int BookDatabase::AddLocation(const std::string& book_id, const std::string& pat
       const size_t comma = location.find(',', start);
       const std::string_view part =
           std::string_view(location).substr(start, comma == std::string::npos ? comma : comma - start);
-      if (part == path) return 1;
+      if (part == path) return LibraryStatus::kDone;
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
@@ -209,10 +212,10 @@ int BookDatabase::AddLocation(const std::string& book_id, const std::string& pat
   }
   common::SqlBuffer sql;
   db().execDML(sql.format("update vellum set location='%q' where id='%q'", updated, book_id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int BookDatabase::EmptyRecycleBin(std::vector<std::string>* removed_ids) {
+LibraryStatus BookDatabase::EmptyRecycleBin(std::vector<std::string>* removed_ids) {
   common::SqlTable rows = db().getTable("select id, type from vellums where isdeleted=1;");
   // A book deleted by several users has several rows; it goes, and is listed, once.
   std::unordered_set<std::string> removed;
@@ -224,7 +227,7 @@ int BookDatabase::EmptyRecycleBin(std::vector<std::string>* removed_ids) {
     DeleteCompletely(book_id);
     removed_ids->push_back(book_id);
   }
-  return 1;
+  return LibraryStatus::kDone;
 }
 
 }  // namespace library

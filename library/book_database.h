@@ -18,19 +18,19 @@ class BookDatabase : public LibraryDatabase {
   explicit BookDatabase(std::string_view user_id) : LibraryDatabase(user_id) {}
 
   // Removes the user's entry for the book and the user's reading record.
-  int DeleteEntry(const std::string& book_id) override;
+  LibraryStatus DeleteEntry(const std::string& book_id) override;
   // Puts a book into a catalogue: 0 when the catalogue is read-only (other
   // than "velCustom"); otherwise a new entry, or the user's entry moved.
-  int AddEntry(const std::string& book_id, const std::string& catalogue) override;
+  LibraryStatus AddEntry(const std::string& book_id, const std::string& catalogue) override;
 
-  int Register(const std::string& header_xml, const std::string& catalogue_id,
-               const std::string& catalogue_name);
-  int MarkRead(const std::string& book_id);
-  int DeleteBook(const std::string& book_id, const std::string& catalogue_id);
-  int Location(const std::string& book_id, std::string* location);
-  int AddLocation(const std::string& book_id, const std::string& path);
+  LibraryStatus Register(const std::string& header_xml, const std::string& catalogue_id,
+                         const std::string& catalogue_name);
+  LibraryStatus MarkRead(const std::string& book_id);
+  LibraryStatus DeleteBook(const std::string& book_id, const std::string& catalogue_id);
+  LibraryStatus Location(const std::string& book_id, std::string* location);
+  LibraryStatus AddLocation(const std::string& book_id, const std::string& path);
   // Appends the ids of the books it removed, each once.
-  int EmptyRecycleBin(std::vector<std::string>* removed_ids);
+  LibraryStatus EmptyRecycleBin(std::vector<std::string>* removed_ids);
 
  private:
   // Removes the book from all four tables, for every user.

@@ -128,7 +128,7 @@ std::string CatalogueDatabase::Name(const std::string& id) {
   return row.eof() ? std::string() : row.getStringField(0);
 }
 
-int CatalogueDatabase::CheckUserCataloguePlace(const std::string& parent_id) {
+LibraryStatus CatalogueDatabase::CheckUserCataloguePlace(const std::string& parent_id) {
   common::SqlStatement parent_of =
       db().compileStatement("select parentid from vellums where id = ?;");
   std::unordered_set<std::string> seen = {parent_id};
@@ -137,8 +137,8 @@ int CatalogueDatabase::CheckUserCataloguePlace(const std::string& parent_id) {
     common::SqlQuery row = parent_of.execQuery();
     // A missing row reads as an empty parent: the chain ends outside.
     current = row.eof() ? std::string() : row.getStringField(0);
-    if (current == "velCustom") return 1;
-    if (current.empty() || !seen.insert(current).second) return -2;
+    if (current == "velCustom") return LibraryStatus::kDone;
+    if (current.empty() || !seen.insert(current).second) return LibraryStatus::kNotAllowed;
   }
 }
 
@@ -150,71 +150,76 @@ int CatalogueDatabase::NameCount(const std::string& parent_id, const std::string
       user(), parent_id, name));
 }
 
-int CatalogueDatabase::Add(std::string* id, const std::string& parent_id, const std::string& name,
-                           const std::string& readonly, const std::string& create_time) {
+LibraryStatus CatalogueDatabase::Add(std::string* id, const std::string& parent_id,
+                                     const std::string& name, const std::string& readonly,
+                                     const std::string& create_time) {
   if (id->empty()) *id = NewId();
-  if (IsReservedId(*id)) return -2;
+  if (IsReservedId(*id)) return LibraryStatus::kNotAllowed;
   if (parent_id != "velCustom" && readonly == "False") {
     if (parent_id == "velRecycle" || parent_id == "velRecent" || parent_id == "velUnread")
-      return -2;
-    if (!EntryExists(parent_id)) return -5;
-    if (const int place = CheckUserCataloguePlace(parent_id); place != 1) return place;
+      return LibraryStatus::kNotAllowed;
+    if (!EntryExists(parent_id)) return LibraryStatus::kNoCatalogue;
+    if (const LibraryStatus place = CheckUserCataloguePlace(parent_id);
+        place != LibraryStatus::kDone)
+      return place;
   }
   const std::string when = create_time.empty() ? NowText() : create_time;
   common::SqlBuffer sql;
   common::SqlQuery existing = db().execQuery(sql.format(
       "select name, parentid, type from vellums where uid='%q' and id = '%q';", user(), *id));
   if (existing.eof()) {
-    if (readonly == "False" && (name.empty() || NameCount(parent_id, name) > 0)) return -2;
+    if (readonly == "False" && (name.empty() || NameCount(parent_id, name) > 0))
+      return LibraryStatus::kNotAllowed;
     db().execDML(sql.format(
         "insert into vellums(uid, id, type, name, parentid, readonly, createTime) values('%q', "
         "'%q', 0, '%q','%q', '%q', '%q');",
         user(), *id, name, parent_id, readonly, when));
-    return 1;
+    return LibraryStatus::kDone;
   }
   // Only a catalogue row without a name is completed; a book's row never is.
   const bool unnamed = std::string_view(existing.getStringField(0)).empty() &&
                        existing.getIntField(2) == 0;
   existing.finalize();
-  if (!unnamed) return -2;
+  if (!unnamed) return LibraryStatus::kNotAllowed;
   db().execDML(sql.format(
       "update vellums set name='%q', parentId='%q', readonly='%q', createTime='%q' where "
       "uid='%q' and id='%q';",
       name, parent_id, readonly, when, user(), *id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int CatalogueDatabase::Rename(const std::string& id, const std::string& name) {
+LibraryStatus CatalogueDatabase::Rename(const std::string& id, const std::string& name) {
   common::SqlBuffer sql;
   common::SqlQuery row = db().execQuery(
       sql.format("select parentid from vellums  where uid='%q' and id='%q';", user(), id));
-  if (row.eof()) return 0;
+  if (row.eof()) return LibraryStatus::kNothingDone;
   const std::string parent_id = row.getStringField(0);
   row.finalize();
-  if (IsReadOnlyCatalogue(id)) return -2;
-  if (NameCount(parent_id, name) > 0) return -3;
+  if (IsReadOnlyCatalogue(id)) return LibraryStatus::kNotAllowed;
+  if (NameCount(parent_id, name) > 0) return LibraryStatus::kNameUsed;
   db().execDML(sql.format("update vellums set name='%q' where uid='%q' and id='%q'; ", name,
                           user(), id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int CatalogueDatabase::Modify(const std::string& id, const std::string& name,
-                              const std::string& parent_id, const std::string& create_time) {
-  if (IsReadOnlyEntry(id)) return -2;
+LibraryStatus CatalogueDatabase::Modify(const std::string& id, const std::string& name,
+                                        const std::string& parent_id,
+                                        const std::string& create_time) {
+  if (IsReadOnlyEntry(id)) return LibraryStatus::kNotAllowed;
   if (!parent_id.empty()) {
-    if (IsReadOnlyCatalogue(parent_id)) return -2;
-    if (!EntryExists(parent_id)) return -5;
-    if (IsSelfOrAncestor(id, parent_id)) return -2;
+    if (IsReadOnlyCatalogue(parent_id)) return LibraryStatus::kNotAllowed;
+    if (!EntryExists(parent_id)) return LibraryStatus::kNoCatalogue;
+    if (IsSelfOrAncestor(id, parent_id)) return LibraryStatus::kNotAllowed;
   }
   common::SqlBuffer sql;
   db().execDML(sql.format(
       "update vellums set name='%q', parentid='%q', createTime='%q' where uid='%q' and id='%q'; ",
       name, parent_id, create_time.empty() ? NowText() : create_time, user(), id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int CatalogueDatabase::AddEntry(const std::string& id, const std::string& catalogue) {
-  if (IsReadOnlyEntry(id) || IsReadOnlyCatalogue(catalogue)) return -2;
+LibraryStatus CatalogueDatabase::AddEntry(const std::string& id, const std::string& catalogue) {
+  if (IsReadOnlyEntry(id) || IsReadOnlyCatalogue(catalogue)) return LibraryStatus::kNotAllowed;
   return LibraryDatabase::AddEntry(id, catalogue);
 }
 
@@ -228,8 +233,8 @@ bool CatalogueDatabase::IsReadOnlyEntry(const std::string& id) {
              user(), id)) > 0;
 }
 
-int CatalogueDatabase::DeleteEntry(const std::string& id) {
-  if (IsReadOnlyEntry(id)) return -2;
+LibraryStatus CatalogueDatabase::DeleteEntry(const std::string& id) {
+  if (IsReadOnlyEntry(id)) return LibraryStatus::kNotAllowed;
   common::SqlStatement children =
       db().compileStatement("select id, type from vellums where uid=? and parentId=?;");
   children.bind(1, user());
@@ -265,7 +270,7 @@ int CatalogueDatabase::DeleteEntry(const std::string& id) {
     delete_entry.bind(2, *it);
     delete_entry.execDML();
   }
-  return 1;
+  return LibraryStatus::kDone;
 }
 
 }  // namespace library

@@ -28,20 +28,20 @@ class CatalogueDatabase : public LibraryDatabase {
 
   // Deletes the catalogue, its sub-catalogues and the user's book entries in
   // them, depth first.
-  int DeleteEntry(const std::string& id) override;
+  LibraryStatus DeleteEntry(const std::string& id) override;
   // Moves the user's entry; -2 when it is or lies in a read-only catalogue,
   // or when the target is one.
-  int AddEntry(const std::string& id, const std::string& catalogue) override;
+  LibraryStatus AddEntry(const std::string& id, const std::string& catalogue) override;
 
   // Writes the catalogue document into `xml`.
   void List(const std::string& parent_id, bool recursive, std::string* xml);
   std::string Name(const std::string& id);
   // An empty `*id` gets a new catalogue id.
-  int Add(std::string* id, const std::string& parent_id, const std::string& name,
-          const std::string& readonly, const std::string& create_time);
-  int Rename(const std::string& id, const std::string& name);
-  int Modify(const std::string& id, const std::string& name, const std::string& parent_id,
-             const std::string& create_time);
+  LibraryStatus Add(std::string* id, const std::string& parent_id, const std::string& name,
+                    const std::string& readonly, const std::string& create_time);
+  LibraryStatus Rename(const std::string& id, const std::string& name);
+  LibraryStatus Modify(const std::string& id, const std::string& name, const std::string& parent_id,
+                       const std::string& create_time);
 
   // A fresh catalogue id: a random UUID as 36 lower-case characters.
   static std::string NewId();
@@ -52,9 +52,9 @@ class CatalogueDatabase : public LibraryDatabase {
   // levels inside their parents when `recursive` is set.
   void AddChildren(common::XmlDocument& doc, const std::string& owner,
                    const std::string& parent_id, bool recursive);
-  // Walks the parent chain of a place for a user catalogue: 1 when it ends in
-  // "velCustom", -2 when it ends anywhere else.
-  int CheckUserCataloguePlace(const std::string& parent_id);
+  // Walks the parent chain of a place for a user catalogue: kDone when it
+  // ends in "velCustom", kNotAllowed when it ends anywhere else.
+  LibraryStatus CheckUserCataloguePlace(const std::string& parent_id);
   int NameCount(const std::string& parent_id, const std::string& name);
   // True when the user's entry is a read-only catalogue or lies directly in one:
   // the store's tree, which no request may change, whoever it names as user.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The per-operation functions of library.h: each opens a handle, runs one
-// operation in one transaction and turns database errors into -1.
+// operation in one transaction and turns database errors into
+// LibraryStatus::kDatabaseError.
 #include "library/library.h"
 
 #include "library/book_database.h"
@@ -15,85 +16,86 @@ namespace {
 // Runs `operation` on a new handle of type `Handle` inside a write
 // transaction; a database error anywhere rolls everything back.
 template <typename Handle, typename Operation>
-int Write(const std::string& user, Operation operation, int on_error = -1) {
+LibraryStatus Write(const std::string& user, Operation operation) {
   try {
     Handle handle(user);
     WriteTransaction transaction(handle.db());
-    const int result = operation(handle);
+    const LibraryStatus result = operation(handle);
     transaction.Commit();
     return result;
   } catch (const common::CppSQLite3Exception&) {
-    return on_error;
+    return LibraryStatus::kDatabaseError;
   }
 }
 
 // Writes one page of the view that `make_view` builds for the handle's user.
 template <typename MakeView>
-int Listing(const std::string& user, int page_size, int page, std::string* xml,
-            ListingCache* cache, MakeView make_view) {
-  if (page_size < 1 || page < 1) return -1;
+LibraryStatus Listing(const std::string& user, int page_size, int page, std::string* xml,
+                      ListingCache* cache, MakeView make_view) {
+  if (page_size < 1 || page < 1) return LibraryStatus::kDatabaseError;
   try {
     BookDatabase books(user);
     const std::optional<ShelfView> view = make_view(books.user());
-    if (!view) return -1;
+    if (!view) return LibraryStatus::kDatabaseError;
     WriteListing(books.db(), books.path(), *view, page_size, page, xml, cache);
-    return 1;
+    return LibraryStatus::kDone;
   } catch (const common::CppSQLite3Exception&) {
-    return -1;
+    return LibraryStatus::kDatabaseError;
   }
 }
 
 }  // namespace
 
-int RegisterBook(const std::string& user, const std::string& header_xml,
-                 const std::string& catalogue_id, const std::string& catalogue_name) {
+LibraryStatus RegisterBook(const std::string& user, const std::string& header_xml,
+                           const std::string& catalogue_id, const std::string& catalogue_name) {
   return Write<BookDatabase>(user, [&](BookDatabase& books) {
     return books.Register(header_xml, catalogue_id, catalogue_name);
   });
 }
 
-int AddBookToCatalogue(const std::string& user, const std::string& book_id,
-                       const std::string& catalogue_id) {
+LibraryStatus AddBookToCatalogue(const std::string& user, const std::string& book_id,
+                                 const std::string& catalogue_id) {
   return Write<BookDatabase>(
       user, [&](BookDatabase& books) { return books.AddEntry(book_id, catalogue_id); });
 }
 
-int MarkBookRead(const std::string& user, const std::string& book_id) {
+LibraryStatus MarkBookRead(const std::string& user, const std::string& book_id) {
   return Write<BookDatabase>(user, [&](BookDatabase& books) { return books.MarkRead(book_id); });
 }
 
-int DeleteBook(const std::string& user, const std::string& book_id,
-               const std::string& catalogue_id) {
+LibraryStatus DeleteBook(const std::string& user, const std::string& book_id,
+                         const std::string& catalogue_id) {
   return Write<BookDatabase>(
       user, [&](BookDatabase& books) { return books.DeleteBook(book_id, catalogue_id); });
 }
 
-int BookLocation(const std::string& user, const std::string& book_id, std::string* location) {
+LibraryStatus BookLocation(const std::string& user, const std::string& book_id,
+                           std::string* location) {
   location->clear();
   try {
     BookDatabase books(user);
     return books.Location(book_id, location);
   } catch (const common::CppSQLite3Exception&) {
-    return -1;
+    return LibraryStatus::kDatabaseError;
   }
 }
 
-int AddBookLocation(const std::string& user, const std::string& book_id,
-                    const std::string& path) {
+LibraryStatus AddBookLocation(const std::string& user, const std::string& book_id,
+                              const std::string& path) {
   return Write<BookDatabase>(
       user, [&](BookDatabase& books) { return books.AddLocation(book_id, path); });
 }
 
-int ListCatalogues(const std::string& user, const std::string& parent_id, bool recursive,
-                   std::string* xml) {
+CatalogueListStatus ListCatalogues(const std::string& user, const std::string& parent_id,
+                                   bool recursive, std::string* xml) {
   try {
     CatalogueDatabase catalogues(user);
     std::string text;
     catalogues.List(parent_id, recursive, &text);
     *xml = std::move(text);
-    return 0;
+    return CatalogueListStatus::kListed;
   } catch (const common::CppSQLite3Exception&) {
-    return -2;
+    return CatalogueListStatus::kDatabaseError;
   }
 }
 
@@ -106,62 +108,65 @@ std::string CatalogueName(const std::string& user, const std::string& catalogue_
   }
 }
 
-int AddCatalogue(const std::string& user, std::string* id, const std::string& parent_id,
-                 const std::string& name, const std::string& readonly,
-                 const std::string& create_time) {
+LibraryStatus AddCatalogue(const std::string& user, std::string* id, const std::string& parent_id,
+                           const std::string& name, const std::string& readonly,
+                           const std::string& create_time) {
   return Write<CatalogueDatabase>(user, [&](CatalogueDatabase& catalogues) {
     return catalogues.Add(id, parent_id, name, readonly, create_time);
   });
 }
 
-int RenameCatalogue(const std::string& user, const std::string& id, const std::string& name) {
+LibraryStatus RenameCatalogue(const std::string& user, const std::string& id,
+                              const std::string& name) {
   return Write<CatalogueDatabase>(
       user, [&](CatalogueDatabase& catalogues) { return catalogues.Rename(id, name); });
 }
 
-int ModifyCatalogue(const std::string& user, const std::string& id, const std::string& name,
-                    const std::string& parent_id, const std::string& create_time) {
+LibraryStatus ModifyCatalogue(const std::string& user, const std::string& id,
+                              const std::string& name, const std::string& parent_id,
+                              const std::string& create_time) {
   return Write<CatalogueDatabase>(user, [&](CatalogueDatabase& catalogues) {
     return catalogues.Modify(id, name, parent_id, create_time);
   });
 }
 
-int MoveEntry(const std::string& user, const std::string& id, const std::string& parent_id) {
+LibraryStatus MoveEntry(const std::string& user, const std::string& id,
+                        const std::string& parent_id) {
   return Write<CatalogueDatabase>(
       user, [&](CatalogueDatabase& catalogues) { return catalogues.AddEntry(id, parent_id); });
 }
 
-int DeleteCatalogue(const std::string& user, const std::string& id) {
+LibraryStatus DeleteCatalogue(const std::string& user, const std::string& id) {
   return Write<CatalogueDatabase>(
       user, [&](CatalogueDatabase& catalogues) { return catalogues.DeleteEntry(id); });
 }
 
-int RestoreFromRecycleBin(const std::string& user, const std::string& id) {
+LibraryStatus RestoreFromRecycleBin(const std::string& user, const std::string& id) {
   return Write<BookDatabase>(user, [&](BookDatabase& books) {
     return id.empty() ? books.RestoreAll() : books.RestoreEntry(id);
   });
 }
 
-int EmptyRecycleBin(const std::string& user, std::vector<std::string>* removed_ids) {
+LibraryStatus EmptyRecycleBin(const std::string& user, std::vector<std::string>* removed_ids) {
   std::vector<std::string> ids;
-  const int result =
+  const LibraryStatus result =
       Write<BookDatabase>(user, [&](BookDatabase& books) { return books.EmptyRecycleBin(&ids); });
-  if (result == 1) *removed_ids = std::move(ids);
+  if (result == LibraryStatus::kDone) *removed_ids = std::move(ids);
   return result;
 }
 
-int ListShelf(const std::string& user, const std::string& catalogue_id,
-              const std::string& language, int page_size, int page, std::string* xml,
-              ListingCache* cache) {
-  if (catalogue_id.empty()) return -1;
+LibraryStatus ListShelf(const std::string& user, const std::string& catalogue_id,
+                        const std::string& language, int page_size, int page, std::string* xml,
+                        ListingCache* cache) {
+  if (catalogue_id.empty()) return LibraryStatus::kDatabaseError;
   return Listing(user, page_size, page, xml, cache, [&](const std::string& upper_user) {
     return std::optional<ShelfView>(CatalogueView(upper_user, catalogue_id, language));
   });
 }
 
-int SearchBooks(const std::string& user, const std::string& language,
-                const std::string& condition, const std::string& order, int page_size,
-                int page, std::string* xml, ListingCache* cache) {
+LibraryStatus SearchBooks(const std::string& user, const std::string& language,
+                          const std::string& condition, const std::string& order, int page_size,
+                          int page, std::string* xml, ListingCache* cache) {
   // A search is not limited to the user's books.
   return Listing(user, page_size, page, xml, cache,
                  [&](const std::string&) { return SearchView(language, condition, order); });

@@ -90,31 +90,31 @@ bool LibraryDatabase::IsSelfOrAncestor(const std::string& ancestor, const std::s
   return false;
 }
 
-int LibraryDatabase::RestoreAll() {
+LibraryStatus LibraryDatabase::RestoreAll() {
   common::SqlBuffer sql;
   db_->execDML(sql.format(
       "update vellums set isdeleted = 0 where (uid='%q' or uid='') and isdeleted =1;", user_));
   db_->execDML(
       sql.format("update veluser set isdeleted = 0 where uid='%q' and isdeleted =1;", user_));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int LibraryDatabase::RestoreEntry(const std::string& id) {
+LibraryStatus LibraryDatabase::RestoreEntry(const std::string& id) {
   common::SqlBuffer sql;
   db_->execDML(sql.format(
       "update vellums set isdeleted = 0 where (uid='%q' or uid='') and id='%q';", user_, id));
   db_->execDML(
       sql.format("update veluser set isdeleted = 0 where uid='%q' and id='%q';", user_, id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
-int LibraryDatabase::AddEntry(const std::string& id, const std::string& catalogue) {
-  if (catalogue != "velCustom" && !EntryExists(catalogue)) return -5;
-  if (IsSelfOrAncestor(id, catalogue)) return -2;
+LibraryStatus LibraryDatabase::AddEntry(const std::string& id, const std::string& catalogue) {
+  if (catalogue != "velCustom" && !EntryExists(catalogue)) return LibraryStatus::kNoCatalogue;
+  if (IsSelfOrAncestor(id, catalogue)) return LibraryStatus::kNotAllowed;
   common::SqlBuffer sql;
   db_->execDML(sql.format("update vellums set parentid='%q' where uid='%q' and id='%q'; ",
                           catalogue, user_, id));
-  return 1;
+  return LibraryStatus::kDone;
 }
 
 std::string NowText() {

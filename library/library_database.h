@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "common/sql_database.h"
+#include "library/library.h"
 
 namespace library {
 
@@ -30,14 +31,14 @@ class LibraryDatabase {
 
   // Book variant: the user's entry and reading record go; catalogue variant:
   // the catalogue and everything of the user inside it.
-  virtual int DeleteEntry(const std::string& id) = 0;
+  virtual LibraryStatus DeleteEntry(const std::string& id) = 0;
   // Takes the user's (and the shared) entries out of the recycle bin.
-  virtual int RestoreAll();
-  virtual int RestoreEntry(const std::string& id);
+  virtual LibraryStatus RestoreAll();
+  virtual LibraryStatus RestoreEntry(const std::string& id);
   // Moves the user's entry `id` under `catalogue`: 1; -2 when a catalogue
   // would end up inside itself; -5 when the catalogue is missing. The book
   // variant adds a book the user does not have yet.
-  virtual int AddEntry(const std::string& id, const std::string& catalogue);
+  virtual LibraryStatus AddEntry(const std::string& id, const std::string& catalogue);
 
   // True when the user has a row with this id.
   bool EntryExists(const std::string& id);

@@ -46,7 +46,7 @@ const std::vector<std::string> kFullSchema = {
 
 TEST_F(LibrarySchemaTest, CreatesEveryTableAsEarlierVersionsDid) {
   std::string location;
-  EXPECT_EQ(BookLocation("", "none", &location), 0);
+  EXPECT_EQ(BookLocation("", "none", &location), LibraryStatus::kNothingDone);
   EXPECT_EQ(Schema(), kFullSchema);
   EXPECT_EQ(Rows("select sql from sqlite_master where name in ('bookinfo', 'vellum', 'veluser') "
                  "order by name;"),
@@ -64,10 +64,10 @@ TEST_F(LibrarySchemaTest, CreatesEveryTableAsEarlierVersionsDid) {
 }
 
 TEST_F(LibrarySchemaTest, RepairsMissingTablesOneByOne) {
-  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat", {{"cn", "T"}}), "", ""), 1);
-  ASSERT_EQ(MarkBookRead("ann", "B1"), 1);
+  ASSERT_EQ(RegisterBook("", BookHeader("B1", "cat", {{"cn", "T"}}), "", ""), LibraryStatus::kDone);
+  ASSERT_EQ(MarkBookRead("ann", "B1"), LibraryStatus::kDone);
   Exec("drop table vellum; drop table vellums;");
-  ASSERT_EQ(MarkBookRead("ann", "B1"), 1);
+  ASSERT_EQ(MarkBookRead("ann", "B1"), LibraryStatus::kDone);
   EXPECT_EQ(Schema(), kFullSchema);
   EXPECT_EQ(Count("select count(*) from vellum;") + Count("select count(*) from vellums;"), 0);
   EXPECT_EQ(Count("select count(*) from bookinfo;"), 1);
@@ -82,7 +82,7 @@ TEST_F(LibrarySchemaTest, WorksOnAFileOfAnEarlierVersion) {
        "insert into vellum values('B1', '1.0', 'cn', 'a.vellum');"
        "insert into bookinfo values('B1', 'cn', 'S', 'T', 1, 'A', 'C', 'I', 'Tr', 'Co', 'K', 'D');");
   std::string xml;
-  ASSERT_EQ(ListShelf("ann", "velUnread", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "velUnread", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_NE(xml.find("<searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/>"), std::string::npos);
   EXPECT_EQ(Schema(), kFullSchema);
 }

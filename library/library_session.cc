@@ -99,14 +99,14 @@ void LibrarySession::AbandonBatch() {
 std::vector<std::string> LibrarySession::TakeLost() { return std::exchange(lost_, {}); }
 
 template <typename Operation>
-int LibrarySession::RunInUnit(Operation operation) {
-  if (!savepoint_open_ || unit_failed_) return -1;
+LibraryStatus LibrarySession::RunInUnit(Operation operation) {
+  if (!savepoint_open_ || unit_failed_) return LibraryStatus::kDatabaseError;
   try {
     return operation();
   } catch (const common::CppSQLite3Exception&) {
     // Later statements could find the transaction gone and run on their own.
     unit_failed_ = true;
-    return -1;
+    return LibraryStatus::kDatabaseError;
   }
 }
 
@@ -114,24 +114,25 @@ std::string LibrarySession::CatalogueName(const std::string& catalogue_id) {
   std::string name;
   RunInUnit([&] {
     name = catalogues_->Name(catalogue_id);
-    return 1;
+    return LibraryStatus::kDone;
   });
   return name;
 }
 
-int LibrarySession::AddCatalogue(std::string* id, const std::string& parent_id,
-                                 const std::string& name, const std::string& readonly,
-                                 const std::string& create_time) {
+LibraryStatus LibrarySession::AddCatalogue(std::string* id, const std::string& parent_id,
+                                           const std::string& name, const std::string& readonly,
+                                           const std::string& create_time) {
   return RunInUnit(
       [&] { return catalogues_->Add(id, parent_id, name, readonly, create_time); });
 }
 
-int LibrarySession::RegisterBook(const std::string& header_xml, const std::string& catalogue_id,
-                                 const std::string& catalogue_name) {
+LibraryStatus LibrarySession::RegisterBook(const std::string& header_xml,
+                                           const std::string& catalogue_id,
+                                           const std::string& catalogue_name) {
   return RunInUnit([&] { return books_->Register(header_xml, catalogue_id, catalogue_name); });
 }
 
-int LibrarySession::AddBookLocation(const std::string& book_id, const std::string& path) {
+LibraryStatus LibrarySession::AddBookLocation(const std::string& book_id, const std::string& path) {
   return RunInUnit([&] { return books_->AddLocation(book_id, path); });
 }
 

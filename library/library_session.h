@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "library/library.h"
+
 namespace common {
 class SqlDatabase;
 }
@@ -80,13 +82,13 @@ class LibrarySession {
   // The operations of library.h for this session's user, on its connection
   // and inside the open unit, with the same results. Outside a unit, or once
   // an operation of the unit has met a database error, they do nothing and
-  // fail (-1, or an empty name).
+  // fail (kDatabaseError, or an empty name).
   std::string CatalogueName(const std::string& catalogue_id);
-  int AddCatalogue(std::string* id, const std::string& parent_id, const std::string& name,
-                   const std::string& readonly, const std::string& create_time);
-  int RegisterBook(const std::string& header_xml, const std::string& catalogue_id,
-                   const std::string& catalogue_name);
-  int AddBookLocation(const std::string& book_id, const std::string& path);
+  LibraryStatus AddCatalogue(std::string* id, const std::string& parent_id, const std::string& name,
+                             const std::string& readonly, const std::string& create_time);
+  LibraryStatus RegisterBook(const std::string& header_xml, const std::string& catalogue_id,
+                             const std::string& catalogue_name);
+  LibraryStatus AddBookLocation(const std::string& book_id, const std::string& path);
 
   // The open connection, or null: lets tests change its settings.
   common::SqlDatabase* TEST_db();
@@ -94,9 +96,10 @@ class LibrarySession {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // Runs `operation` inside the unit; -1 when it may not run or fails.
+  // Runs `operation` inside the unit; kDatabaseError when it may not run
+  // or fails.
   template <typename Operation>
-  int RunInUnit(Operation operation);
+  LibraryStatus RunInUnit(Operation operation);
   // The transaction is gone or must go: undoes it and loses its units.
   void AbandonBatch();
 

@@ -24,8 +24,9 @@ class LibrarySessionTest : public testing::LibraryTest {
   // One book as a unit: its record, the store catalogue and its location.
   bool AddBook(LibrarySession& session, const std::string& id) {
     session.BeginUnit(id);
-    bool ok = session.RegisterBook(BookHeader(id, "store", {{"cn", id}}), "", "Store") == 1 &&
-              session.AddBookLocation(id, id + ".vellum") == 1;
+    bool ok = session.RegisterBook(BookHeader(id, "store", {{"cn", id}}), "", "Store") ==
+                  LibraryStatus::kDone &&
+              session.AddBookLocation(id, id + ".vellum") == LibraryStatus::kDone;
     return session.EndUnit(ok);
   }
   Texts Books() { return Rows("select id, location from vellum order by id;"); }
@@ -42,7 +43,8 @@ TEST_F(LibrarySessionTest, UnitsAreCommittedInBatches) {
 
   ASSERT_TRUE(AddBook(session, "B4"));
   EXPECT_EQ(session.CatalogueName("store"), "") << "outside a unit nothing runs";
-  EXPECT_EQ(session.RegisterBook(BookHeader("B5", "store", {{"cn", "T"}}), "", ""), -1);
+  EXPECT_EQ(session.RegisterBook(BookHeader("B5", "store", {{"cn", "T"}}), "", ""),
+            LibraryStatus::kDatabaseError);
   EXPECT_TRUE(session.Commit());
   EXPECT_EQ(Books().size(), 4u);
   EXPECT_TRUE(session.TakeLost().empty());
@@ -59,7 +61,8 @@ TEST_F(LibrarySessionTest, AFailedOrRefusedUnitLeavesNothingAndTheBatchGoesOn) {
     ASSERT_TRUE(AddBook(session, "B1"));
     EXPECT_FALSE(AddBook(session, "B2"));
     session.BeginUnit("B3");
-    EXPECT_EQ(session.RegisterBook(BookHeader("B3", "store", {{"cn", "T"}}), "", ""), 1);
+    EXPECT_EQ(session.RegisterBook(BookHeader("B3", "store", {{"cn", "T"}}), "", ""),
+              LibraryStatus::kDone);
     EXPECT_FALSE(session.EndUnit(false)) << "a unit the caller does not keep";
     ASSERT_TRUE(AddBook(session, "B4"));
   }  // the session's end commits

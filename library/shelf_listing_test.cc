@@ -34,14 +34,14 @@ class ShelfListingTest : public testing::LibraryTest {
  protected:
   void Register(const std::string& id, const std::string& catalogue,
                 const std::vector<std::pair<std::string, std::string>>& records) {
-    ASSERT_EQ(RegisterBook("", BookHeader(id, catalogue, records), "", ""), 1);
+    ASSERT_EQ(RegisterBook("", BookHeader(id, catalogue, records), "", ""), LibraryStatus::kDone);
   }
 };
 
 TEST_F(ShelfListingTest, WritesThePageLayout) {
   Register("B1", "cat", {{"cn", "Tom &amp; &lt;Jerry&gt;"}, {"en", "English"}});
   std::string xml;
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
             "<root>\r\n"
@@ -62,11 +62,11 @@ TEST_F(ShelfListingTest, WritesThePageLayout) {
             "</BookList>\r\n"
             "</root>\r\n");
   Exec("update bookinfo set author=NULL, keywords='' where language='cn';");
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_NE(xml.find("<author/>\r\n<issuer>I</issuer>"), std::string::npos);
   EXPECT_NE(xml.find("<keywords/>\r\n</bookinfo>"), std::string::npos);
 
-  ASSERT_EQ(ListShelf("ann", "empty", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "empty", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(xml,
             "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n"
             "<root>\r\n"
@@ -88,19 +88,19 @@ TEST_F(ShelfListingTest, PagesThroughACatalogue) {
   };
   for (const auto& c : cases) {
     std::string xml;
-    ASSERT_EQ(ListShelf("", "cat", "cn", 10, c.page, &xml), 1);
+    ASSERT_EQ(ListShelf("", "cat", "cn", 10, c.page, &xml), LibraryStatus::kDone);
     EXPECT_EQ(SearchInfo(xml), c.info);
     EXPECT_EQ(Records(xml), c.records);
   }
   std::string xml = "untouched";
-  EXPECT_EQ(ListShelf("", "cat", "cn", 0, 1, &xml), -1);
-  EXPECT_EQ(ListShelf("", "cat", "cn", 10, 0, &xml), -1);
-  EXPECT_EQ(ListShelf("", "", "cn", 10, 1, &xml), -1);
+  EXPECT_EQ(ListShelf("", "cat", "cn", 0, 1, &xml), LibraryStatus::kDatabaseError);
+  EXPECT_EQ(ListShelf("", "cat", "cn", 10, 0, &xml), LibraryStatus::kDatabaseError);
+  EXPECT_EQ(ListShelf("", "", "cn", 10, 1, &xml), LibraryStatus::kDatabaseError);
   EXPECT_EQ(xml, "untouched");
   // Pages far beyond the end, and page sizes whose offset overflows an int.
-  ASSERT_EQ(ListShelf("", "cat", "cn", 2147483647, 2, &xml), 1);
+  ASSERT_EQ(ListShelf("", "cat", "cn", 2147483647, 2, &xml), LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"21\" pagecount=\"1\" page=\"2\"/>");
-  ASSERT_EQ(ListShelf("", "cat", "cn", 2147483647, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("", "cat", "cn", 2147483647, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(Records(xml), 21);
 }
 
@@ -108,22 +108,22 @@ TEST_F(ShelfListingTest, ShowsEachLanguageAndReadingState) {
   Register("B1", "cat", {{"cn", "One"}, {"en", "Uno"}});
   Register("B2", "cat", {{"en", "Dos"}});
   std::string xml;
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/>");
-  ASSERT_EQ(ListShelf("ann", "velUnread", "en", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "velUnread", "en", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"2\" pagecount=\"1\" page=\"1\"/>");
 
-  ASSERT_EQ(MarkBookRead("Ann", "B2"), 1);
-  ASSERT_EQ(ListShelf("ANN", "velUnread", "en", 10, 1, &xml), 1);
+  ASSERT_EQ(MarkBookRead("Ann", "B2"), LibraryStatus::kDone);
+  ASSERT_EQ(ListShelf("ANN", "velUnread", "en", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/>");
   EXPECT_NE(xml.find("id=\"B1\""), std::string::npos);
   Exec("update veluser set lastreadtime='2000-01-01 00:00:00';");
-  ASSERT_EQ(MarkBookRead("ann", "B1"), 1);
-  ASSERT_EQ(ListShelf("ann", "velRecent", "en", 1, 1, &xml), 1);
+  ASSERT_EQ(MarkBookRead("ann", "B1"), LibraryStatus::kDone);
+  ASSERT_EQ(ListShelf("ann", "velRecent", "en", 1, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"2\" pagecount=\"2\" page=\"1\"/>");
   EXPECT_NE(xml.find("id=\"B1\""), std::string::npos);
   // Another user still has both unread.
-  ASSERT_EQ(ListShelf("bob", "velUnread", "en", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("bob", "velUnread", "en", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(Records(xml), 2);
 }
 
@@ -132,22 +132,26 @@ TEST_F(ShelfListingTest, SearchesWithoutLettingTheTextIntoSql) {
   Register("B2", "cat", {{"cn", "Other"}});
   std::string xml;
   ASSERT_EQ(SearchBooks("ann", "cn", *SimpleSearchCondition("title", "O'Bri"), "", 10, 1, &xml),
-            1);
+            LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/>");
-  ASSERT_EQ(SearchBooks("ann", "cn", "", "title desc", 10, 1, &xml), 1);
+  ASSERT_EQ(SearchBooks("ann", "cn", "", "title desc", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_LT(xml.find("id=\"B2\""), xml.find("id=\"B1\""));
   // An OR stays inside the search's language and recycle-bin filter.
   Exec("update vellums set isdeleted=1 where id='B2';");
-  ASSERT_EQ(SearchBooks("ann", "cn", "title='x' or author like '%'", "", 10, 1, &xml), 1);
+  ASSERT_EQ(SearchBooks("ann", "cn", "title='x' or author like '%'", "", 10, 1, &xml),
+            LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/>");
 
   for (const char* condition :
        {"1=1; drop table vellum", "title = 'a'; drop table vellum; --", "title = 'unbalanced",
         "title in (select uid from veluser)", "nosuchcolumn = 1", "id = 'B1'"}) {
-    EXPECT_EQ(SearchBooks("ann", "cn", condition, "title", 10, 1, &xml), -1) << condition;
+    EXPECT_EQ(SearchBooks("ann", "cn", condition, "title", 10, 1, &xml),
+              LibraryStatus::kDatabaseError)
+        << condition;
   }
-  EXPECT_EQ(SearchBooks("ann", "cn", "title like '%'", "nosuchcolumn", 10, 1, &xml), -1);
-  EXPECT_EQ(SearchBooks("ann", "cn", "", "", 10, 1, &xml), -1);
+  EXPECT_EQ(SearchBooks("ann", "cn", "title like '%'", "nosuchcolumn", 10, 1, &xml),
+            LibraryStatus::kDatabaseError);
+  EXPECT_EQ(SearchBooks("ann", "cn", "", "", 10, 1, &xml), LibraryStatus::kDatabaseError);
   EXPECT_EQ(Count("select count(*) from vellum;"), 2);
 }
 
@@ -202,12 +206,11 @@ TEST_F(ShelfListingTest, MatchesTheEarlierStatementsPageForPage) {
         for (int page = 1; page <= 40 / page_size + 2; ++page) {
           std::string expected, actual;
           ASSERT_EQ(testing::LiteralListing(db, from, page_size, page, &expected), 1) << from;
-          const int result =
-              *view.catalogue
-                  ? ListShelf("ann", view.catalogue, language, page_size, page, &actual)
-                  : SearchBooks("ann", language, view.condition, view.order, page_size, page,
-                                &actual);
-          ASSERT_EQ(result, 1);
+          const LibraryStatus result =
+              *view.catalogue ? ListShelf("ann", view.catalogue, language, page_size, page, &actual)
+                              : SearchBooks("ann", language, view.condition, view.order, page_size,
+                                            page, &actual);
+          ASSERT_EQ(result, LibraryStatus::kDone);
           ASSERT_EQ(actual, expected) << from << " size " << page_size << " page " << page;
         }
       }
@@ -220,7 +223,7 @@ TEST_F(ShelfListingTest, MatchesTheEarlierStatementsPageForPage) {
   ASSERT_EQ(testing::LiteralListing(db, testing::LiteralCatalogueFrom("ANN", "velUnread", "cn"),
                                     10, 1, &expected),
             1);
-  ASSERT_EQ(ListShelf("ann", "velUnread", "cn", 10, 1, &actual), 1);
+  ASSERT_EQ(ListShelf("ann", "velUnread", "cn", 10, 1, &actual), LibraryStatus::kDone);
   EXPECT_EQ(actual, expected);
   EXPECT_EQ(SearchInfo(actual), "<searchinfo count=\"0\" pagecount=\"0\" page=\"1\"/>");
 }
@@ -228,17 +231,17 @@ TEST_F(ShelfListingTest, MatchesTheEarlierStatementsPageForPage) {
 TEST_F(ShelfListingTest, SeesEveryWriteWhoeverMakesIt) {
   Register("B1", "cat", {{"cn", "One"}});
   std::string xml;
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
   Register("B2", "cat", {{"cn", "Two"}});
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"2\" pagecount=\"1\" page=\"1\"/>");
   // A connection of its own, as another program would write.
   Exec("update vellums set isdeleted=1 where id='B1';");
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_EQ(SearchInfo(xml), "<searchinfo count=\"1\" pagecount=\"1\" page=\"1\"/>");
   Exec("update bookinfo set title='Changed' where id='B2';");
-  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), 1);
+  ASSERT_EQ(ListShelf("ann", "cat", "cn", 10, 1, &xml), LibraryStatus::kDone);
   EXPECT_NE(xml.find("<title>Changed</title>"), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/native_handle.h"
 #include "platform/socket.h"
 
 namespace platform {
@@ -21,15 +22,15 @@ class Event {
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
 
-  bool valid() const { return handle_ >= 0; }
+  bool valid() const { return handle_.valid(); }
   void Set();
   bool IsSet() const;
 
   // For the back-end's wait functions only.
-  intptr_t native_handle() const { return handle_; }
+  const FileHandle& handle() const { return handle_; }
 
  private:
-  intptr_t handle_ = -1;
+  FileHandle handle_;
 };
 
 enum class WaitResult {

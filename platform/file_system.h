@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 enum class PathKind { kMissing = 0, kFile = 1, kFolder = 2 };
@@ -88,10 +90,10 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return file_.valid(); }
 
  private:
-  int fd_ = -1;
+  FileHandle file_;  // closing it releases the lock
 };
 
 }  // namespace platform

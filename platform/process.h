@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 struct ProcessExit {
@@ -89,23 +91,23 @@ class Process {
 
  private:
   struct Pipe {
-    int fd = -1;
+    FileHandle file;
     std::string pending;  // read but not yet returned
     bool ended = false;
   };
-  Process(int id, int input_fd, int output_fd, int errors_fd);
+  Process(int id, FileHandle input, FileHandle output, FileHandle errors);
   Pipe& PipeFor(ProcessStream stream);
   std::optional<std::string> ReadDelimited(Pipe& pipe, char delimiter, int timeout_ms);
   // Reads what is available within `timeout_ms`; false at the end or time-out.
   bool Fill(Pipe& pipe, int timeout_ms);
 
   int id_;
-  int input_fd_;
+  FileHandle input_;
   bool reaped_ = false;
   ProcessUsage usage_;
   Pipe output_;
   Pipe errors_;
-  int control_write_fd_ = -1;
+  FileHandle control_write_;
   Pipe control_;
 };
 

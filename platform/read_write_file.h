@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 class ReadWriteFile {
@@ -45,8 +47,8 @@ class ReadWriteFile {
   bool Sync();
 
  private:
-  explicit ReadWriteFile(int fd) : fd_(fd) {}
-  int fd_;
+  explicit ReadWriteFile(FileHandle file) : file_(std::move(file)) {}
+  FileHandle file_;
 };
 
 }  // namespace platform

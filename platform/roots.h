@@ -13,8 +13,8 @@
 
 namespace platform {
 
-// The separator the operating system uses in paths.
-inline constexpr char kPathSeparator = '/';
+// The separator the operating system uses in paths; the back-end defines it.
+extern const char kPathSeparator;
 
 // Folder of the running module (program or loaded library), ending with the
 // separator; VELLUM_HOME (made absolute, separator appended) when set.

@@ -25,6 +25,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 inline constexpr size_t kSingleInstanceBlockSize = 3080;
@@ -70,8 +72,8 @@ class SingleInstanceBlock {
   void set_token(std::string_view text);
 
  private:
-  SingleInstanceBlock(unsigned char* memory, intptr_t handle, bool created, bool read_only)
-      : memory_(memory), handle_(handle), created_(created), read_only_(read_only) {}
+  SingleInstanceBlock(unsigned char* memory, FileHandle handle, bool created, bool read_only)
+      : memory_(memory), handle_(std::move(handle)), created_(created), read_only_(read_only) {}
 
   uint32_t ReadWord(size_t offset) const;
   void WriteWord(size_t offset, uint32_t value);
@@ -79,7 +81,7 @@ class SingleInstanceBlock {
   void WriteText(size_t offset, size_t size, std::string_view text);
 
   unsigned char* memory_;  // the whole block, mapped
-  intptr_t handle_;        // the system's handle; holds the owner lock when created_
+  FileHandle handle_;      // holds the owner lock when created_
   bool created_;
   bool read_only_;
 };

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 class RandomAccessFile;
@@ -45,8 +47,8 @@ class Socket {
  public:
   Socket() = default;
   ~Socket();
-  Socket(Socket&& other) noexcept;
-  Socket& operator=(Socket&& other) noexcept;
+  Socket(Socket&& other) noexcept = default;
+  Socket& operator=(Socket&& other) noexcept = default;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
 
@@ -55,7 +57,7 @@ class Socket {
   // A blocking socket connected to `address`; invalid with *error set on failure.
   static Socket Connect(SocketAddress address, int* error);
 
-  bool valid() const { return handle_ >= 0; }
+  bool valid() const { return handle_.valid(); }
 
   // Binds to `address`, allowing a port still in TIME_WAIT to be reused (never
   // one that another socket is listening on). Returns 0 or the error.
@@ -90,11 +92,11 @@ class Socket {
   void Close();
 
   // For the back-end's wait functions only.
-  intptr_t native_handle() const { return handle_; }
+  const SocketHandle& handle() const { return handle_; }
 
  private:
-  explicit Socket(intptr_t handle) : handle_(handle) {}
-  intptr_t handle_ = -1;
+  explicit Socket(SocketHandle handle) : handle_(std::move(handle)) {}
+  SocketHandle handle_;
 };
 
 struct AcceptResult {

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/native_handle.h"
+
 namespace platform {
 
 // Ends the message loop of the thread it is posted to; wparam is the exit code.
@@ -62,10 +64,10 @@ class MessageQueue {
   bool QuitOnTerminationSignals();
 
  private:
-  MessageQueue(intptr_t handle, uint32_t thread_id, std::string address)
-      : handle_(handle), thread_id_(thread_id), address_(std::move(address)) {}
+  MessageQueue(FileHandle handle, uint32_t thread_id, std::string address)
+      : handle_(std::move(handle)), thread_id_(thread_id), address_(std::move(address)) {}
 
-  intptr_t handle_;  // the system's handle of the queue
+  FileHandle handle_;  // the system's handle of the queue
   uint32_t thread_id_;
   std::string address_;
   bool handles_signals_ = false;

@@ -2,6 +2,7 @@
 #include "shelf/console_shelf_window.h"
 
 #include "shelf/shelf_app.h"
+#include "shelf/window_message.h"
 
 namespace shelf {
 
@@ -28,13 +29,14 @@ void ConsoleShelfWindow::RequestClose() {
 }
 
 void ConsoleShelfWindow::OnThreadMessage(const platform::ThreadMessage& message) {
-  if (message.message == kChangeUserMessage && app_) app_->ChangeUser();
-  if (message.message == kDownloadFailedMessage && download_failures_)
+  const std::optional<WindowMessage> kind = WindowMessageOf(message);
+  if (kind == WindowMessage::kChangeUser && app_) app_->ChangeUser();
+  if (kind == WindowMessage::kDownloadFailed && download_failures_)
     download_failures_->ShowPending();
   if (update_offer_ && app_) {
     bool run_at_exit = app_->run_updater_on_exit();
-    if (message.message == kUpdateStagedMessage) update_offer_->OnUpdateStaged(&run_at_exit);
-    if (message.message == kUpdateClickMessage)
+    if (kind == WindowMessage::kUpdateStaged) update_offer_->OnUpdateStaged(&run_at_exit);
+    if (kind == WindowMessage::kRunUpdater)
       update_offer_->OnClick(&run_at_exit, app_->install_directory());
     app_->set_run_updater_on_exit(run_at_exit);
   }

@@ -5,6 +5,7 @@
 #include "platform/thread_message.h"
 #include "shelf/command_line.h"
 #include "shelf/shelf_strings.h"
+#include "shelf/window_message.h"
 
 namespace shelf {
 
@@ -49,7 +50,7 @@ void DownloadFailureNotices::Queue(std::string text) {
     std::lock_guard<std::mutex> hold(mu_);
     pending_.push_back(std::move(text));
   }
-  platform::PostToThread(main_thread_, {kDownloadFailedMessage, 1, 0});
+  platform::PostToThread(main_thread_, ToThreadMessage(WindowMessage::kDownloadFailed, 1));
 }
 
 void DownloadFailureNotices::Report(const std::string& address) {

@@ -21,8 +21,6 @@
 
 namespace shelf {
 
-inline constexpr uint32_t kDownloadFailedMessage = 2024;
-
 class DownloadFailureNotices {
  public:
   DownloadFailureNotices(uint32_t main_thread, platform::Prompter* prompter)

@@ -10,6 +10,7 @@
 #include "platform/testing/scripted_prompter.h"
 #include "shelf/console_shelf_window.h"
 #include "shelf/shelf_strings.h"
+#include "shelf/window_message.h"
 
 namespace shelf {
 namespace {
@@ -25,7 +26,8 @@ TEST(DownloadFailureNoticesTest, RequestThreadsReachTheWindowThroughMessage2024)
   window.set_download_failures(&notices);
 
   // A 2024 from elsewhere carries nothing to show.
-  ASSERT_TRUE(platform::PostToThread(loop.thread_id(), {kDownloadFailedMessage, 1, 0}));
+  ASSERT_TRUE(
+      platform::PostToThread(loop.thread_id(), ToThreadMessage(WindowMessage::kDownloadFailed, 1)));
   std::thread request([&] {
     notices.Report("http://store/download?books=a&uid=u%25s");
     notices.Report(" \t ");

@@ -19,6 +19,7 @@
 #include "shelf/shelf_strings.h"
 #include "shelf/store_address.h"
 #include "shelf/updater_swap.h"
+#include "shelf/window_message.h"
 
 namespace shelf {
 namespace {
@@ -29,9 +30,22 @@ constexpr char kGuestUser[] = "velGuest";
 
 // Messages for the shelf window that may also be posted to the main thread
 // (2024 always is: it comes from the shelf's own request threads).
-bool IsWindowMessage(uint32_t message) {
-  return (message >= 2024 && message <= 2028) || message == 3027 ||
-         message == kUpdateStagedMessage;
+bool ReachesTheWindow(WindowMessage message) {
+  switch (message) {
+    case WindowMessage::kDownloadFailed:
+    case WindowMessage::kShowShelfFrame:
+    case WindowMessage::kBookOpened:
+    case WindowMessage::kRunUpdater:
+    case WindowMessage::kChangeUser:
+    case WindowMessage::kSendInfoDocument:
+    case WindowMessage::kUpdateStaged:
+      return true;
+    case WindowMessage::kNoticeClick:
+    case WindowMessage::kLeaveTour:
+    case WindowMessage::kStartTour:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -76,9 +90,11 @@ void ShelfApp::Dispatch(const platform::ThreadMessage& message) {
     SecondInstanceCommand(command_line);
     return;
   }
-  if (message.message == kUpdateStagedMessage) run_updater_on_exit_ = true;
-  if (message.message == kSendInfoDocumentMessage) TakeRefreshedState();
-  if (IsWindowMessage(message.message)) deps_.window->OnThreadMessage(message);
+  const std::optional<WindowMessage> kind = WindowMessageOf(message);
+  if (!kind) return;
+  if (kind == WindowMessage::kUpdateStaged) run_updater_on_exit_ = true;
+  if (kind == WindowMessage::kSendInfoDocument) TakeRefreshedState();
+  if (ReachesTheWindow(*kind)) deps_.window->OnThreadMessage(message);
 }
 
 ShelfApp::HoldMessages::~HoldMessages() {
@@ -371,7 +387,7 @@ void ShelfApp::RunTokenRefresh() {
         refreshed_ = outcome;
       },
       [main_thread] {
-        platform::PostToThread(main_thread, {kSendInfoDocumentMessage, 0, 0});
+        platform::PostToThread(main_thread, ToThreadMessage(WindowMessage::kSendInfoDocument));
       });
 }
 
@@ -413,7 +429,8 @@ void ShelfApp::ChangeUser() {
   if (sign_in_state_ == 2)
     RunTokenRefresh();
   else
-    platform::PostToThread(deps_.loop->thread_id(), {kSendInfoDocumentMessage, 0, 0});
+    platform::PostToThread(deps_.loop->thread_id(),
+                           ToThreadMessage(WindowMessage::kSendInfoDocument));
 }
 
 void ShelfApp::SaveLastUser() {

@@ -32,12 +32,6 @@ namespace shelf {
 
 class HandOverReplyReader;
 
-// Messages other programs post to the shelf's main thread.
-inline constexpr uint32_t kUpdateStagedMessage = 4025;
-inline constexpr uint32_t kChangeUserMessage = 2028;  // from the reader
-// The token refresh has ended: the information document goes to the movie.
-inline constexpr uint32_t kSendInfoDocumentMessage = 3027;
-
 struct ShelfDependencies {
   platform::MessageLoop* loop = nullptr;  // required
   platform::Prompter* prompter = nullptr;  // required

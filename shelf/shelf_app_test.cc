@@ -19,6 +19,7 @@
 #include "platform/testing/scripted_prompter.h"
 #include "platform/testing/test_listener.h"
 #include "shelf/shelf_strings.h"
+#include "shelf/window_message.h"
 
 namespace shelf {
 namespace {
@@ -504,14 +505,15 @@ TEST_F(ShelfAppTest, AServerThatCannotStartOffersTheFirewallPage) {
 TEST_F(ShelfAppTest, AnOfferedUpdateRunsWhenTheShelfEnds) {
   auto app = MakeApp({});
   window_->script = [&](ShelfApp&) {
-    ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), {kUpdateStagedMessage, 0, 0}));
+    ASSERT_TRUE(
+        platform::PostToThread(queue_->thread_id(), ToThreadMessage(WindowMessage::kUpdateStaged)));
     ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), {2026, 5, 0}));
     ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), {kSentinel, 0, 0}));
     loop_->Run();
   };
   EXPECT_EQ(app->InitInstance(), 0);
   EXPECT_TRUE(app->run_updater_on_exit());
-  EXPECT_EQ(window_->messages, (std::vector<uint32_t>{kUpdateStagedMessage, 2026, kSentinel}));
+  EXPECT_EQ(window_->messages, (std::vector<uint32_t>{4025, 2026, kSentinel}));
   app->ExitInstance();
   EXPECT_TRUE(updater_.runs.empty());
   app.reset();

@@ -176,7 +176,7 @@ void ShelfCommandHandler::Spine(Request request, Response response) {
   std::string xml;
   if (library::ListShelf(request.Get("uid"), request.Get("cata"), request.Get("language"),
                          PagingNumber(request.Get("pagesize")), PagingNumber(request.Get("page")),
-                         &xml, &state_.listing_cache()) == library::kDone)
+                         &xml, &state_.listing_cache()) == library::LibraryStatus::kDone)
     Xml(response, std::move(xml));
 }
 
@@ -186,12 +186,12 @@ void ShelfCommandHandler::SpineDelete(Request request, Response response) {
   bookfile::BookFolders folders = state_.folders();
   ForEachListed(request.Get("items"), [&](const std::string& id) {
     if (!bookfile::IsPlainName(id)) return;
-    if (library::DeleteBook(uid, id, catalogue) != library::kDone) return;
+    if (library::DeleteBook(uid, id, catalogue) != library::LibraryStatus::kDone) return;
     // The file goes only with the book itself: a book that moved to the
     // recycle bin, or left one of the user's catalogues, is still in the
     // library and can be restored or opened.
     std::string location;
-    if (library::BookLocation(uid, id, &location) == library::kNothingDone)
+    if (library::BookLocation(uid, id, &location) == library::LibraryStatus::kNothingDone)
       bookfile::DeleteBookFile(folders, id);
   });
   Truth(response, true);
@@ -201,10 +201,10 @@ void ShelfCommandHandler::SpineMove(Request request, Response response) {
   const std::string uid = request.Get("uid");
   const std::string book = request.Get("bookid");
   const std::string target = request.Get("cata");
-  int result = target != library::kRecycleBin
-                   ? library::AddBookToCatalogue(uid, book, target)
-                   : library::DeleteBook(uid, book, request.Get("cataid"));
-  Truth(response, result == library::kDone);
+  library::LibraryStatus result = target != library::kRecycleBin
+                                      ? library::AddBookToCatalogue(uid, book, target)
+                                      : library::DeleteBook(uid, book, request.Get("cataid"));
+  Truth(response, result == library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::NoAnswer(Request, Response) {}
@@ -263,13 +263,14 @@ void ShelfCommandHandler::SpineSearch(Request request, Response response) {
   if (library::SearchBooks(request.Get("uid"), request.Get("language"), condition,
                            request.Get("orderby"), PagingNumber(request.Get("pagesize")),
                            PagingNumber(request.Get("page")), &xml,
-                           &state_.listing_cache()) == library::kDone)
+                           &state_.listing_cache()) == library::LibraryStatus::kDone)
     Xml(response, std::move(xml));
 }
 
 void ShelfCommandHandler::Catalogues(Request request, Response response) {
   std::string xml;
-  if (library::ListCatalogues(request.Get("uid"), "", true, &xml) == library::kNothingDone &&
+  if (library::ListCatalogues(request.Get("uid"), "", true, &xml) ==
+          library::CatalogueListStatus::kListed &&
       !xml.empty())
     response->SetBody(std::move(xml));
 }
@@ -277,36 +278,36 @@ void ShelfCommandHandler::Catalogues(Request request, Response response) {
 void ShelfCommandHandler::CatalogueAdd(Request request, Response response) {
   std::string id;
   if (library::AddCatalogue(request.Get("uid"), &id, request.Get("parent"), request.Get("title"),
-                            "False", "") == library::kDone)
+                            "False", "") == library::LibraryStatus::kDone)
     Xml(response, CatalogueAddedDocument(id));
 }
 
 void ShelfCommandHandler::CatalogueMove(Request request, Response response) {
-  Truth(response,
-        library::MoveEntry(request.Get("uid"), request.Get("item"), request.Get("parent")) > 0);
+  Truth(response, library::MoveEntry(request.Get("uid"), request.Get("item"),
+                                     request.Get("parent")) == library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::CatalogueDelete(Request request, Response response) {
-  Truth(response,
-        library::DeleteCatalogue(request.Get("uid"), request.Get("item")) == library::kDone);
+  Truth(response, library::DeleteCatalogue(request.Get("uid"), request.Get("item")) ==
+                      library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::CatalogueModify(Request request, Response response) {
   Truth(response, library::RenameCatalogue(request.Get("uid"), request.Get("item"),
-                                           request.Get("title")) == library::kDone);
+                                           request.Get("title")) == library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::CleanupRecycleBin(Request request, Response response) {
   std::vector<std::string> removed;
-  int result = library::EmptyRecycleBin(request.Get("uid"), &removed);
+  library::LibraryStatus result = library::EmptyRecycleBin(request.Get("uid"), &removed);
   bookfile::BookFolders folders = state_.folders();
   for (const std::string& id : removed) bookfile::DeleteBookFile(folders, id);
-  Truth(response, result == library::kDone);
+  Truth(response, result == library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::RestoreRecycleBin(Request request, Response response) {
   Truth(response, library::RestoreFromRecycleBin(request.Get("uid"), request.Get("bookid")) ==
-                      library::kDone);
+                      library::LibraryStatus::kDone);
 }
 
 void ShelfCommandHandler::DownloadFiles(Request request, Response response) {

@@ -17,6 +17,7 @@
 #include "shelf/console_shelf_window.h"
 #include "shelf/page_sign_in.h"
 #include "shelf/shelf_app.h"
+#include "shelf/window_message.h"
 
 namespace shelf {
 namespace {
@@ -36,7 +37,7 @@ class TestWindow : public MainWindow {
   }
   // The information document goes to the movie: the step a test waits for.
   void OnThreadMessage(const platform::ThreadMessage& m) override {
-    if (m.message == kSendInfoDocumentMessage) {
+    if (WindowMessageOf(m) == WindowMessage::kSendInfoDocument) {
       ++documents_sent;
       loop_->EndRun(0);
     }
@@ -243,7 +244,8 @@ TEST_F(ShelfSignInTest, TheProgramsWindowChangesUserWhenTheReaderAsks) {
   ConsoleShelfWindow window(loop_.get(), out);
   auto app = MakeApp({}, &window);
   // Waiting for the shelf: the reader's change of user, then "exit".
-  ASSERT_TRUE(platform::PostToThread(queue_->thread_id(), {kChangeUserMessage, 0, 0}));
+  ASSERT_TRUE(
+      platform::PostToThread(queue_->thread_id(), ToThreadMessage(WindowMessage::kChangeUser)));
   std::string error;
   auto later = SingleInstanceGuard::Register(
       0, ProcessCommandLine("/opt/vellum/VelShelf", {"exit"}), &error);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/codecs.h"
+#include "common/file_routines.h"
 #include "common/http_fetch.h"
 #include "common/settings.h"
 #include "common/xml_dom_document.h"
@@ -27,7 +28,7 @@ constexpr int kDefaultHeight = 530;
 // A message with number 0 only wakes the main thread's loop.
 constexpr uint32_t kWakeMessage = 0;
 // The update offer's notice: a click runs the updater.
-constexpr int kNoticeUpdate = kRunUpdaterMessage;
+constexpr int kNoticeUpdate = static_cast<int>(WindowMessage::kRunUpdater);
 
 // Dragging keeps the window within these distances of the screen's edges.
 constexpr int kDragLeftMin = -400;
@@ -130,7 +131,7 @@ void ShelfWindow::Start(ShelfWindowHost& host) {
     if (thread) platform::PostToThread(thread, {kWakeMessage, 0, 0});
   });
   if (!parts_.book_folder.empty()) {
-    channel_->set_upload_folder(parts_.book_folder + "/Imported");
+    channel_->set_upload_folder(common::JoinPath(parts_.book_folder, "Imported"));
   }
   parts_.channels->Attach(channel_);
   import_ = std::make_unique<PageImport>(
@@ -323,41 +324,40 @@ void ShelfWindow::HandleFlash(const std::string& command, const std::string& arg
 }
 
 void ShelfWindow::OnThreadMessage(const platform::ThreadMessage& message) {
-  if (!host_) return;
-  switch (message.message) {
-    case kDownloadFailedMessage:
+  const std::optional<WindowMessage> kind = WindowMessageOf(message);
+  if (!host_ || !kind) return;
+  switch (*kind) {
+    case WindowMessage::kDownloadFailed:
       if (parts_.download_failures) parts_.download_failures->ShowPending();
       break;
-    case kShowShelfFrameMessage:
+    case WindowMessage::kShowShelfFrame:
       GotoFrame(1);
       break;
-    case kBookOpenedMessage:
+    case WindowMessage::kBookOpened:
       if (parts_.mark_read && !open_target_.empty()) {
         parts_.mark_read(common::AnsiToUtf8(host_->user().uid), open_target_);
       }
       break;
-    case kRunUpdaterMessage:
+    case WindowMessage::kRunUpdater:
       RunUpdater();
       break;
-    case kChangeUserMessage:
+    case WindowMessage::kChangeUser:
       if (!changing_user_) ChangeUser();
       break;
-    case kLeaveTourMessage:
+    case WindowMessage::kLeaveTour:
       if (tour_) LeaveTour();
       break;
-    case kStartTourMessage:
+    case WindowMessage::kStartTour:
       if (!tour_) StartTour();
       break;
-    case kSendInfoDocumentMessage:
+    case WindowMessage::kSendInfoDocument:
       SendInfoDocument();
       break;
-    case kUpdateStagedMessage:
+    case WindowMessage::kUpdateStaged:
       OfferUpdate();
       break;
-    case kNoticeClickMessage:
+    case WindowMessage::kNoticeClick:
       HandleNoticeClick(static_cast<int>(message.wparam));
-      break;
-    default:
       break;
   }
 }
@@ -547,7 +547,7 @@ void ShelfWindow::OpenBook(const std::string& args) {
   const std::string uid = host_->user().uid;
   const std::string install = host_->install_directory();
   if (EqualsNoCase(kind, "OldVellum")) {
-    const std::string book = target + "/_HTML_/Main.kfy";
+    const std::string book = common::JoinPath(common::JoinPath(target, "_HTML_"), "Main.kfy");
     if (platform::GetPathKind(book) != platform::PathKind::kFile) return;
     const std::string library = install + platform::SharedLibraryFileName("LeafPlayer");
     if (platform::GetPathKind(library) != platform::PathKind::kFile) {

@@ -36,6 +36,7 @@
 #include "shelf/page_import.h"
 #include "shelf/shelf_services.h"
 #include "shelf/taskbar_notifier.h"
+#include "shelf/window_message.h"
 #include "ui/window/window_surface.h"
 
 namespace shelf {
@@ -46,15 +47,6 @@ using ui::WindowSurface;
 
 // The page the window shows, below the command server.
 inline constexpr std::string_view kShelfPagePath = "/0/ui/shelf/shelf.html";
-
-// Messages of the window itself: leave and start the tour, a click on a
-// notice, and the update offer's click.
-inline constexpr uint32_t kLeaveTourMessage = 3025;
-inline constexpr uint32_t kStartTourMessage = 3026;
-inline constexpr uint32_t kNoticeClickMessage = 1147;
-inline constexpr uint32_t kRunUpdaterMessage = 2027;
-inline constexpr uint32_t kShowShelfFrameMessage = 2025;
-inline constexpr uint32_t kBookOpenedMessage = 2026;
 
 // The desktop around the window. Thread-safe.
 class WindowDesktop {

@@ -446,7 +446,7 @@ TEST_F(ShelfWindowTest, OpensBooksWithTheReaderAsAnArgumentList) {
     }
   }
   // The reader reports the book open: it is marked read for the user.
-  window_->OnThreadMessage({kBookOpenedMessage, 0, 0});
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kBookOpened));
   EXPECT_EQ(read_marks_, std::vector<std::string>{"READER bk-2"});
 
   // A program that is not installed is reported, not pretended.
@@ -469,16 +469,16 @@ TEST_F(ShelfWindowTest, MessagesFromTheSuite) {
   host_.state = 2;
   Open();
   page_->Take();
-  window_->OnThreadMessage({kShowShelfFrameMessage, 0, 0});
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kShowShelfFrame));
   EXPECT_EQ(Count(Step(), Frame(1)), 1);
-  window_->OnThreadMessage({kSendInfoDocumentMessage, 0, 0});
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kSendInfoDocument));
   Calls calls = Step();
   EXPECT_EQ(Count(calls, kInfoCall), 1);
   EXPECT_EQ(Count(calls, Frame(4)), 1);
 
   // The reader asks for another user: hidden while the sign-in page shows.
   host_.on_change_user = [this] { EXPECT_EQ(surface_.log.back(), "hide"); };
-  window_->OnThreadMessage({kChangeUserMessage, 0, 0});
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kChangeUser));
   EXPECT_EQ(host_.user_changes, 1);
   EXPECT_EQ(surface_.log.back(), "show");
   page_->Flash("changeuser");
@@ -489,13 +489,13 @@ TEST_F(ShelfWindowTest, MessagesFromTheSuite) {
   DownloadFailureNotices failures(0, window_->prompter());
   window_->set_download_failures(&failures);
   failures.Report("http://store.example/download?books=x");
-  window_->OnThreadMessage({kDownloadFailedMessage, 1, 0});
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kDownloadFailed, 1));
   calls = Step();
   EXPECT_EQ(Count(calls, R"("call":"messageBox")"), 1);
   EXPECT_EQ(Count(calls, "books=x"), 1);
 
   // An update is staged: the offer, and the timer slows to 20 minutes.
-  window_->OnThreadMessage({kUpdateStagedMessage, 0, 0});
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kUpdateStaged));
   calls = Step();
   EXPECT_TRUE(host_.update_waits);
   EXPECT_EQ(Count(calls, R"("call":"updateOffer","show":true)"), 1);
@@ -572,7 +572,7 @@ TEST_F(ShelfWindowTest, TheTourComesAndGoes) {
   EXPECT_EQ(Count(Step(), R"("call":"tour","show":true)"), 1);
   page_->Flash("velteach");  // already in it
   EXPECT_TRUE(Step().empty());
-  window_->OnThreadMessage({kLeaveTourMessage, 0, 0});
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kLeaveTour));
   calls = Step();
   EXPECT_EQ(Count(calls, R"("call":"tour","show":false)"), 1);
   EXPECT_EQ(Count(calls, kInfoCall), 0);  // the shelf was there before the tour

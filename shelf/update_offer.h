@@ -15,8 +15,6 @@
 
 namespace shelf {
 
-// A click on the update offer.
-inline constexpr uint32_t kUpdateClickMessage = 2027;
 // The window's periodic work runs this often once an update is offered; each
 // round shows the offer's balloon again while the offer stands.
 inline constexpr std::chrono::milliseconds kOfferedTimerPeriod{1200000};

@@ -9,6 +9,7 @@
 #include "common/instance_blocks.h"
 #include "common/settings.h"
 #include "platform/file_system.h"
+#include "platform/roots.h"
 #include "platform/single_instance_block.h"
 #include "platform/updater_program.h"
 
@@ -44,7 +45,8 @@ std::optional<std::vector<std::string>> ShelfRestartArguments(std::string_view l
     return std::nullopt;
   }
   auto program = platform::RealPath(arguments[0]);
-  auto shelf = platform::RealPath(platform::ShelfProgramPath(program_directory + "/"));
+  auto shelf =
+      platform::RealPath(platform::ShelfProgramPath(program_directory + platform::kPathSeparator));
   if (!program || !shelf || *program != *shelf) {
     *why = "the stored command line does not start with the shelf program of the program "
            "directory: " + arguments[0];

@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/profile_file.h"
+#include "platform/roots.h"
 #include "platform/thread_message.h"
 #include "updater/set_install.h"
 #include "updater/shelf_restart.h"
@@ -33,7 +34,8 @@ constexpr char kDefaultTestHost[] = "http://127.0.0.1:8700";
 constexpr size_t kHostBuffer = 128;
 
 std::string TrimSeparators(std::string dir) {
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  while (dir.size() > 1 && (dir.back() == platform::kPathSeparator || dir.back() == '\\'))
+    dir.pop_back();
   return dir;
 }
 
@@ -200,7 +202,7 @@ void UpdateAgent::MarkStagedEntries() {
 bool UpdateAgent::DownloadUpdateFile(const UpdateEntry& entry) {
   const std::string staged = LocalPath(entry.name, Where::kStagingFolder);
   const std::string partial = staged + kDownloadSuffix;
-  if (!common::CreateFolderTree(staged.substr(0, staged.rfind('/')))) {
+  if (!common::CreateFolderTree(staged.substr(0, staged.rfind(platform::kPathSeparator)))) {
     LogUpdate("stage " + entry.name + ": cannot create its folder in the staging folder");
     return false;
   }

@@ -72,7 +72,9 @@ bool WriteStagedDigests(const std::string& program_directory, const StagedDigest
          platform::ReplaceFile(RecordPath(program_directory, "staged-digests"), text);
 }
 
-std::string UpdateLogPath() { return platform::SystemLogDirectory() + "/KesUpdate.log"; }
+std::string UpdateLogPath() {
+  return common::JoinPath(platform::SystemLogDirectory(), "KesUpdate.log");
+}
 
 void LogUpdate(std::string_view line) {
   std::time_t now = std::time(nullptr);

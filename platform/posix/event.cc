@@ -10,23 +10,23 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/posix/descriptor.h"
+
 namespace platform {
 
 Event::Event(int* error) {
   int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   *error = fd < 0 ? errno : 0;
-  handle_ = fd;
+  handle_.Reset(fd);
 }
 
-Event::~Event() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
-}
+Event::~Event() = default;
 
 void Event::Set() {
   uint64_t one = 1;
   // The counter cannot overflow from a handful of writes, so this only fails
   // with EINTR, which is retried.
-  while (write(static_cast<int>(handle_), &one, sizeof one) < 0 && errno == EINTR) {
+  while (write(Descriptor(handle_), &one, sizeof one) < 0 && errno == EINTR) {
   }
 }
 
@@ -35,9 +35,9 @@ bool Event::IsSet() const { return WaitForEvent(*this, 0); }
 WaitResult WaitForSocket(const Socket& socket, SocketInterest interest, const Event& event,
                          int timeout_ms, SocketReadiness* readiness, int* error) {
   pollfd fds[2] = {};
-  fds[0].fd = static_cast<int>(event.native_handle());
+  fds[0].fd = Descriptor(event.handle());
   fds[0].events = POLLIN;
-  fds[1].fd = static_cast<int>(socket.native_handle());
+  fds[1].fd = Descriptor(socket.handle());
   fds[1].events = interest == SocketInterest::kWrite ? POLLOUT : POLLIN;
   int n;
   do {
@@ -58,7 +58,7 @@ WaitResult WaitForSocket(const Socket& socket, SocketInterest interest, const Ev
 
 bool WaitForEvent(const Event& event, int timeout_ms) {
   pollfd fd{};
-  fd.fd = static_cast<int>(event.native_handle());
+  fd.fd = Descriptor(event.handle());
   fd.events = POLLIN;
   int n;
   do {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/posix/descriptor.h"
 #include "platform/roots.h"
 
 namespace platform {
@@ -183,19 +184,14 @@ std::optional<std::string> ShellFolder(ShellFolderId id) {
 }
 
 FileLock::FileLock(const std::string& lock_path) {
-  fd_ = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(fd_);
-      fd_ = -1;
-      return;
-    }
+  FileHandle file(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!file.valid()) return;
+  while (flock(Descriptor(file), LOCK_EX) != 0) {
+    if (errno != EINTR) return;
   }
+  file_ = std::move(file);
 }
 
-FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);  // closing releases the lock
-}
+FileLock::~FileLock() = default;
 
 }  // namespace platform

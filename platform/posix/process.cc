@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/posix/descriptor.h"
+
 extern char** environ;
 
 namespace platform {
@@ -163,24 +165,25 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv,
   }
   for (int fd : {in[0], out[1], err[1], to_child[0], from_child[1]})
     if (fd >= 0) close(fd);
-  auto process = std::unique_ptr<Process>(new Process(pid, in[1], out[0], err[0]));
-  process->control_write_fd_ = to_child[1];
-  process->control_.fd = from_child[0];
+  auto process = std::unique_ptr<Process>(
+      new Process(pid, FileHandle(in[1]), FileHandle(out[0]), FileHandle(err[0])));
+  process->control_write_ = FileHandle(to_child[1]);
+  process->control_.file = FileHandle(from_child[0]);
   return process;
 }
 
-Process::Process(int id, int input_fd, int output_fd, int errors_fd)
-    : id_(id), input_fd_(input_fd) {
-  output_.fd = output_fd;
-  errors_.fd = errors_fd;
+Process::Process(int id, FileHandle input, FileHandle output, FileHandle errors)
+    : id_(id), input_(std::move(input)) {
+  output_.file = std::move(output);
+  errors_.file = std::move(errors);
 }
 
 Process::~Process() {
   CloseInput();
-  if (control_write_fd_ >= 0) close(control_write_fd_);
-  if (control_.fd >= 0) close(control_.fd);
-  if (output_.fd >= 0) close(output_.fd);
-  if (errors_.fd >= 0) close(errors_.fd);
+  control_write_.Reset();
+  control_.file.Reset();
+  output_.file.Reset();
+  errors_.file.Reset();
   if (!reaped_) ReapInBackground(id_);
 }
 
@@ -213,10 +216,7 @@ bool Process::Signal(ProcessSignal signal) {
   return kill(id_, number) == 0;
 }
 
-void Process::CloseInput() {
-  if (input_fd_ >= 0) close(input_fd_);
-  input_fd_ = -1;
-}
+void Process::CloseInput() { input_.Reset(); }
 
 std::optional<int64_t> Process::PeakMemoryKb() const {
   if (reaped_) return std::nullopt;
@@ -233,12 +233,14 @@ Process::Pipe& Process::PipeFor(ProcessStream stream) {
 }
 
 bool Process::Fill(Pipe& pipe, int timeout_ms) {
-  if (pipe.fd < 0 || pipe.ended) return false;
-  struct pollfd p{pipe.fd, POLLIN, 0};
+  if (!pipe.file.valid() || pipe.ended) return false;
+  struct pollfd p {
+    Descriptor(pipe.file), POLLIN, 0
+  };
   int ready = poll(&p, 1, timeout_ms);
   if (ready <= 0) return false;
   char buffer[4096];
-  ssize_t n = read(pipe.fd, buffer, sizeof buffer);
+  ssize_t n = read(Descriptor(pipe.file), buffer, sizeof buffer);
   if (n < 0 && errno == EINTR) return true;
   if (n <= 0) {
     pipe.ended = true;
@@ -257,9 +259,9 @@ std::optional<std::string> Process::ReadControl(char delimiter, int timeout_ms) 
 }
 
 bool Process::WriteControl(std::string_view bytes) {
-  if (control_write_fd_ < 0) return false;
+  if (!control_write_.valid()) return false;
   while (!bytes.empty()) {
-    ssize_t n = write(control_write_fd_, bytes.data(), bytes.size());
+    ssize_t n = write(Descriptor(control_write_), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
@@ -277,7 +279,7 @@ std::optional<std::string> Process::ReadDelimited(Pipe& pipe, char delimiter, in
       return line;
     }
     int wait = timeout_ms < 0 ? -1 : RemainingMs(deadline);
-    if (!Fill(pipe, wait) && (pipe.ended || pipe.fd < 0 || Clock::now() >= deadline))
+    if (!Fill(pipe, wait) && (pipe.ended || !pipe.file.valid() || Clock::now() >= deadline))
       return std::nullopt;
   }
 }
@@ -285,7 +287,7 @@ std::optional<std::string> Process::ReadDelimited(Pipe& pipe, char delimiter, in
 std::string Process::ReadRest(ProcessStream stream, int timeout_ms) {
   Pipe& pipe = PipeFor(stream);
   auto deadline = DeadlineAfter(timeout_ms);
-  while (!pipe.ended && pipe.fd >= 0) {
+  while (!pipe.ended && pipe.file.valid()) {
     int wait = timeout_ms < 0 ? -1 : RemainingMs(deadline);
     if (!Fill(pipe, wait) && Clock::now() >= deadline) break;
   }

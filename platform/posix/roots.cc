@@ -11,6 +11,8 @@
 #include "platform/module.h"
 
 namespace platform {
+
+const char kPathSeparator = '/';
 namespace {
 
 std::string Env(const char* name) {

@@ -140,7 +140,7 @@ std::unique_ptr<SingleInstanceBlock> SingleInstanceBlock::CreateOrOpen(std::stri
   }
   if (created) memset(memory, 0, kSingleInstanceBlockSize);
   return std::unique_ptr<SingleInstanceBlock>(
-      new SingleInstanceBlock(memory, fd, created, false));
+      new SingleInstanceBlock(memory, FileHandle(fd), created, false));
 }
 
 std::unique_ptr<SingleInstanceBlock> SingleInstanceBlock::OpenExisting(std::string_view name,
@@ -155,7 +155,7 @@ std::unique_ptr<SingleInstanceBlock> SingleInstanceBlock::OpenExisting(std::stri
     return nullptr;
   }
   return std::unique_ptr<SingleInstanceBlock>(
-      new SingleInstanceBlock(memory, fd, false, read_only));
+      new SingleInstanceBlock(memory, FileHandle(fd), false, read_only));
 }
 
 bool SingleInstanceBlock::Exists(std::string_view name) {
@@ -169,7 +169,7 @@ bool SingleInstanceBlock::Exists(std::string_view name) {
 
 SingleInstanceBlock::~SingleInstanceBlock() {
   munmap(memory_, kSingleInstanceBlockSize);
-  close(static_cast<int>(handle_));  // drops the owner lock
+  handle_.Reset();  // drops the owner lock
 }
 
 uint32_t SingleInstanceBlock::ReadWord(size_t offset) const {

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <utility>
 
+#include "platform/posix/descriptor.h"
 #include "platform/random_access_file.h"
 
 namespace platform {
@@ -27,28 +28,18 @@ sockaddr_in ToSockaddr(SocketAddress address) {
   return sa;
 }
 
-int SetIntOption(intptr_t fd, int level, int name, int value) {
-  return setsockopt(static_cast<int>(fd), level, name, &value, sizeof value) == 0 ? 0 : errno;
+int SetIntOption(const SocketHandle& socket, int level, int name, int value) {
+  return setsockopt(Descriptor(socket), level, name, &value, sizeof value) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-Socket::~Socket() { Close(); }
-
-Socket::Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-Socket& Socket::operator=(Socket&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
+Socket::~Socket() = default;
 
 Socket Socket::CreateTcp(int* error) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   *error = fd < 0 ? errno : 0;
-  return Socket(fd);
+  return Socket(SocketHandle(fd));
 }
 
 Socket Socket::Connect(SocketAddress address, int* error) {
@@ -57,7 +48,7 @@ Socket Socket::Connect(SocketAddress address, int* error) {
     *error = errno;
     return Socket();
   }
-  Socket s(fd);
+  Socket s{SocketHandle(fd)};
   sockaddr_in sa = ToSockaddr(address);
   while (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     if (errno == EINTR) continue;
@@ -73,18 +64,17 @@ int Socket::Bind(SocketAddress address) {
   // it never lets two sockets listen on one port.
   if (int err = SetIntOption(handle_, SOL_SOCKET, SO_REUSEADDR, 1)) return err;
   sockaddr_in sa = ToSockaddr(address);
-  return bind(static_cast<int>(handle_), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0
-             ? 0
-             : errno;
+  return bind(Descriptor(handle_), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0
+                                                                                           : errno;
 }
 
-int Socket::Listen() { return listen(static_cast<int>(handle_), SOMAXCONN) == 0 ? 0 : errno; }
+int Socket::Listen() { return listen(Descriptor(handle_), SOMAXCONN) == 0 ? 0 : errno; }
 
 SocketAddress Socket::LocalAddress() const {
   sockaddr_in sa{};
   socklen_t len = sizeof sa;
   SocketAddress out{0, 0};
-  if (getsockname(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&sa), &len) == 0) {
+  if (getsockname(Descriptor(handle_), reinterpret_cast<sockaddr*>(&sa), &len) == 0) {
     out.ip = ntohl(sa.sin_addr.s_addr);
     out.port = ntohs(sa.sin_port);
   }
@@ -97,7 +87,7 @@ AcceptResult Socket::Accept() {
   socklen_t len = sizeof sa;
   int fd;
   do {
-    fd = accept4(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&sa), &len,
+    fd = accept4(Descriptor(handle_), reinterpret_cast<sockaddr*>(&sa), &len,
                  SOCK_NONBLOCK | SOCK_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
@@ -110,7 +100,7 @@ AcceptResult Socket::Accept() {
     return result;
   }
   result.status = IoStatus::kOk;
-  result.socket = Socket(fd);
+  result.socket = Socket(SocketHandle(fd));
   result.peer.ip = ntohl(sa.sin_addr.s_addr);
   result.peer.port = ntohs(sa.sin_port);
   return result;
@@ -120,7 +110,7 @@ IoResult Socket::Receive(char* buffer, size_t size) {
   IoResult r;
   ssize_t n;
   do {
-    n = recv(static_cast<int>(handle_), buffer, size, 0);
+    n = recv(Descriptor(handle_), buffer, size, 0);
   } while (n < 0 && errno == EINTR);
   if (n > 0) {
     r.status = IoStatus::kOk;
@@ -139,7 +129,7 @@ IoResult Socket::Send(const char* data, size_t size) {
   IoResult r;
   ssize_t n;
   do {
-    n = send(static_cast<int>(handle_), data, size, MSG_NOSIGNAL);
+    n = send(Descriptor(handle_), data, size, MSG_NOSIGNAL);
   } while (n < 0 && errno == EINTR);
   if (n >= 0) {
     r.status = IoStatus::kOk;
@@ -164,7 +154,7 @@ IoResult Socket::SendFile(const RandomAccessFile& file, uint64_t offset, size_t 
   off_t position = static_cast<off_t>(offset);
   ssize_t n;
   do {
-    n = sendfile(static_cast<int>(handle_), static_cast<int>(file.native_handle()), &position,
+    n = sendfile(Descriptor(handle_), static_cast<int>(file.native_handle()), &position,
                  size);
   } while (n < 0 && errno == EINTR);
   int error = errno;
@@ -187,11 +177,11 @@ IoResult Socket::SendFile(const RandomAccessFile& file, uint64_t offset, size_t 
 }
 
 void Socket::ShutdownSend() {
-  if (valid()) shutdown(static_cast<int>(handle_), SHUT_WR);
+  if (valid()) shutdown(Descriptor(handle_), SHUT_WR);
 }
 
 void Socket::ShutdownBoth() {
-  if (valid()) shutdown(static_cast<int>(handle_), SHUT_RDWR);
+  if (valid()) shutdown(Descriptor(handle_), SHUT_RDWR);
 }
 
 int Socket::SetNoDelay() { return SetIntOption(handle_, IPPROTO_TCP, TCP_NODELAY, 1); }
@@ -208,16 +198,9 @@ int Socket::SetReceiveTimeout(int milliseconds) {
   timeval tv{};
   tv.tv_sec = milliseconds / 1000;
   tv.tv_usec = (milliseconds % 1000) * 1000;
-  return setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0
-             ? 0
-             : errno;
+  return setsockopt(Descriptor(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 ? 0 : errno;
 }
 
-void Socket::Close() {
-  if (handle_ >= 0) {
-    close(static_cast<int>(handle_));
-    handle_ = -1;
-  }
-}
+void Socket::Close() { handle_.Reset(); }
 
 }  // namespace platform

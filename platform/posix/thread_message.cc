@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/posix/descriptor.h"
 #include "platform/roots.h"
 
 namespace platform {
@@ -150,7 +151,7 @@ std::unique_ptr<MessageQueue> MessageQueue::Create(std::string* error) {
     close(fd);
     return fail("cannot listen on");
   }
-  return std::unique_ptr<MessageQueue>(new MessageQueue(fd, id, address.path()));
+  return std::unique_ptr<MessageQueue>(new MessageQueue(FileHandle(fd), id, address.path()));
 }
 
 MessageQueue::~MessageQueue() {
@@ -159,12 +160,12 @@ MessageQueue::~MessageQueue() {
     delete g_signal_address;
     g_signal_address = nullptr;
   }
-  close(static_cast<int>(handle_));
+  handle_.Reset();
   unlink(address_.c_str());
 }
 
 std::optional<ThreadMessage> MessageQueue::Get(int timeout_ms) {
-  int fd = static_cast<int>(handle_);
+  int fd = Descriptor(handle_);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
