@@ -133,7 +133,8 @@ TEST_F(DownloadKillTest, EveryBookArrivesWholeThroughRandomKills) {
         << "book " << i << " differs: " << platform::FileSize(path).value_or(0)
         << " bytes, not " << book.size();
     std::string location;
-    EXPECT_EQ(library.Location(id, &location), 1) << "book " << i << " not registered";
+    EXPECT_EQ(library.Location(id, &location), library::LibraryStatus::kDone)
+        << "book " << i << " not registered";
     for (const std::string& leftover : {BookTransfer::PartialPath(folder_, id),
                                         BookTransfer::ProgressPath(folder_, id)})
       EXPECT_EQ(platform::GetPathKind(leftover), platform::PathKind::kMissing) << leftover;

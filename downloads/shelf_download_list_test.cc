@@ -75,7 +75,7 @@ TEST_F(ShelfDownloadListTest, ARequestedBookArrivesInTheLibrary) {
   EXPECT_EQ(platform::ReadWholeFile(final_path), book);
   std::string location;
   library::BookDatabase books("");
-  EXPECT_EQ(books.Location(id_, &location), 1);
+  EXPECT_EQ(books.Location(id_, &location), library::LibraryStatus::kDone);
   EXPECT_NE(location.find(id_), std::string::npos) << location;
   EXPECT_EQ(bookfile::LocateBookFile(folders, id_), final_path);
 

@@ -36,8 +36,12 @@ TEST(ProgramOptionsTest, HelpVersionAndUnknownOptionsAreAnsweredAndTheRestStarts
         << ::testing::PrintToString(c.arguments);
     EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
     EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
-    if (!*c.out) EXPECT_EQ(out.str(), "");
-    if (!*c.err) EXPECT_EQ(err.str(), "");
+    if (!*c.out) {
+      EXPECT_EQ(out.str(), "");
+    }
+    if (!*c.err) {
+      EXPECT_EQ(err.str(), "");
+    }
   }
 }
 

@@ -30,7 +30,9 @@ TEST(WindowMessageTest, KnowsEveryNumberOtherProgramsPostAndNothingBeside) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WindowMessageOf({c.number, 7, 0}), c.message) << c.number;
-    if (c.message) EXPECT_EQ(ToThreadMessage(*c.message, 7).message, c.number);
+    if (c.message) {
+      EXPECT_EQ(ToThreadMessage(*c.message, 7).message, c.number);
+    }
   }
 }
 
