@@ -121,6 +121,8 @@ export function prompt(title, label, value = "") {
   });
 }
 
+const kMostNotices = 3;
+
 // A notice at the window's corner. Resolves when it goes away.
 export function notice(text, { action, onAction, stayMs = 5000, kind = "info" } = {}) {
   const box = el("div", { class: `notice ${kind}`, role: kind === "error" ? "alert" : "status" });
@@ -138,8 +140,14 @@ export function notice(text, { action, onAction, stayMs = 5000, kind = "info" } 
   }
   row.append(el("button", { type: "button", class: "button small", onclick: remove }, t("dismiss")));
   box.append(row);
-  document.getElementById("Notices").append(box);
+  const shelf = document.getElementById("Notices");
+  shelf.append(box);
   if (stayMs > 0) setTimeout(remove, stayMs);
+  // Plain notices that pass by themselves give way to newer ones, so a burst
+  // of actions never buries the window; those offering an action stay.
+  if (stayMs > 0 && !action) box.passing = remove;
+  const shown = [...shelf.children].filter((n) => !n.classList.contains("leaving"));
+  for (const old of shown.slice(0, Math.max(0, shown.length - kMostNotices))) old.passing?.();
   return box;
 }
 
