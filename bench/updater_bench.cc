@@ -26,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
 
 #include "bench/download_bench_support.h"
 #include "common/http_fetch.h"
