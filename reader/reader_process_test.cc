@@ -38,7 +38,9 @@ constexpr int kEndMs = 20000;
 class ReaderProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    first_port_ = 30000 + getpid() % 1000 * 8;
+    // Below the system's ephemeral range (32768 and up), where any client
+    // socket of a test running beside this one may take the port asserted.
+    first_port_ = 4000 + getpid() % 700 * 8;
     // No store: nothing the reader does may depend on one being there.
     WriteTestFile(home_.path() + "Data/Profile.ini",
                   "[Common]\nstrServerUrl=http://127.0.0.1:9\n"
