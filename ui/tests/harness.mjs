@@ -2,6 +2,8 @@
 // What the browser tests share: starting the suite's programs and reading
 // their announcements.
 import { spawn } from "node:child_process";
+import { cpSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { createInterface } from "node:readline";
 
 export const children = [];
@@ -39,4 +41,27 @@ export function start(program, args, env, pattern) {
       look();
     });
   return child.next(pattern).then((line) => ({ child, line }));
+}
+
+// Ends every program the test started.
+export function stopChildren() {
+  for (const child of children) {
+    child.stdin.end();
+    if (child.exitCode === null) child.kill();
+  }
+}
+
+// The store's test server on a free port, serving `root`.
+export async function startStore(bin, root, extraArgs = []) {
+  const { line } = await start(join(bin, "vellum-store"),
+    ["--root", root, "--port", "0", "--until-input-ends", ...extraArgs], {}, /^port /);
+  return `http://127.0.0.1:${line.split(" ")[1]}`;
+}
+
+// An installation below `home`: the pages and the store's addresses.
+export function prepareHome(bin, home, store) {
+  cpSync(join(bin, "ui"), join(home, "ui"), { recursive: true });
+  mkdirSync(join(home, "Data"), { recursive: true });
+  writeFileSync(join(home, "Data", "Profile.ini"),
+    `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
 }

@@ -10,12 +10,12 @@
 // Run by ctest with VELLUM_BUILD_DIR and VELLUM_SOURCE_DIR set; needs
 // `npm ci` (scripts/setup). Screenshots land in build/screenshots.
 import { execFileSync } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { children, start } from "./harness.mjs";
+import { prepareHome, start, stopChildren } from "./harness.mjs";
 
 const build = process.env.VELLUM_BUILD_DIR;
 const source = process.env.VELLUM_SOURCE_DIR;
@@ -109,11 +109,8 @@ async function main() {
   mkdirSync(shots, { recursive: true });
   let browser;
   try {
-    cpSync(join(build, "bin", "ui"), join(home, "ui"), { recursive: true });
-    mkdirSync(join(home, "Data"));
     // No store: opening a local book needs none.
-    writeFileSync(join(home, "Data", "Profile.ini"),
-      "[Common]\nstrServerUrl=http://127.0.0.1:9\nstrLoginUrl=http://127.0.0.1:9/login\n");
+    prepareHome(join(build, "bin"), home, "http://127.0.0.1:9");
     mkdirSync(join(home, "books"));
     const book = join(home, "books", "vel-moon-garden.vellum");
     const demo = join(source, "demo", "books", "vel-moon-garden");
@@ -130,7 +127,7 @@ async function main() {
     }
     console.log("reader window: ok");
   } finally {
-    for (const child of children) if (child.exitCode === null) child.kill("SIGTERM");
+    stopChildren();
     if (browser) await browser.close();
     rmSync(home, { recursive: true, force: true });
     rmSync(browserData, { recursive: true, force: true });

@@ -2,17 +2,11 @@
 // What the shelf page's browser test and its benchmark share: starting the
 // programs, Debian's Chromium, and a VelShelf signed in through its sign-in
 // page with the shelf page open.
-import { cpSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { children, start } from "./harness.mjs";
+import { start } from "./harness.mjs";
 
-export function stopChildren() {
-  for (const child of children) {
-    child.stdin.end();
-    if (child.exitCode === null) child.kill();
-  }
-}
+export { prepareHome, startStore, stopChildren } from "./harness.mjs";
 
 export async function launchChromium(source, dataFolder) {
   const require = createRequire(join(source, "package.json"));
@@ -23,21 +17,6 @@ export async function launchChromium(source, dataFolder) {
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
            "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
-}
-
-// The store's test server on a free port, serving `root`.
-export async function startStore(bin, root, extraArgs = []) {
-  const { line } = await start(join(bin, "vellum-store"),
-    ["--root", root, "--port", "0", "--until-input-ends", ...extraArgs], {}, /^port /);
-  return `http://127.0.0.1:${line.split(" ")[1]}`;
-}
-
-// An installation below `home`: the pages and the store's addresses.
-export function prepareHome(bin, home, store) {
-  cpSync(join(bin, "ui"), join(home, "ui"), { recursive: true });
-  mkdirSync(join(home, "Data"), { recursive: true });
-  writeFileSync(join(home, "Data", "Profile.ini"),
-    `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
 }
 
 // Starts VelShelf in `home` with `args`, signs "reader" in through the

@@ -7,13 +7,12 @@
 //
 // Run by ctest with VELLUM_BUILD_DIR and VELLUM_SOURCE_DIR set; needs
 // `npm ci` (scripts/setup). Screenshots land in the build folder.
-import { cpSync, mkdtempSync, rmSync, writeFileSync, mkdirSync, readFileSync, readdirSync,
-         statSync } from "node:fs";
+import { cpSync, mkdtempSync, rmSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { children, start } from "./harness.mjs";
+import { prepareHome, start, startStore, stopChildren } from "./harness.mjs";
 
 const build = process.env.VELLUM_BUILD_DIR;
 const source = process.env.VELLUM_SOURCE_DIR;
@@ -29,18 +28,12 @@ async function main() {
   let browser;
   try {
     // The installation: the pages, with the driver as the shelf page.
-    cpSync(join(build, "bin", "ui"), join(home, "ui"), { recursive: true });
-    mkdirSync(join(home, "ui", "shelf"), { recursive: true });
-    cpSync(join(source, "ui", "tests", "pages", "channel_driver.html"),
-      join(home, "ui", "shelf", "shelf.html"));
     // The store sells the demo store's books.
     cpSync(join(build, "demo-store"), join(home, "store"), { recursive: true });
-    const { line: portLine } = await start(join(build, "bin", "vellum-store"),
-      ["--root", join(home, "store"), "--port", "0", "--until-input-ends"], {}, /^port /);
-    const store = `http://127.0.0.1:${portLine.split(" ")[1]}`;
-    mkdirSync(join(home, "Data"));
-    writeFileSync(join(home, "Data", "Profile.ini"),
-      `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
+    const store = await startStore(join(build, "bin"), join(home, "store"));
+    prepareHome(join(build, "bin"), home, store);
+    cpSync(join(source, "ui", "tests", "pages", "channel_driver.html"),
+      join(home, "ui", "shelf", "shelf.html"));
 
     browser = await chromium.launchPersistentContext(browserData, {
       executablePath: "/usr/bin/chromium",
@@ -149,10 +142,7 @@ async function main() {
     console.log("shelf window: all cases passed");
   } finally {
     if (browser) await browser.close().catch(() => {});
-    for (const child of children) {
-      child.stdin.end();
-      if (child.exitCode === null) child.kill();
-    }
+    stopChildren();
     rmSync(home, { recursive: true, force: true });
     rmSync(browserData, { recursive: true, force: true });
   }

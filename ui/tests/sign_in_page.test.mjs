@@ -9,10 +9,10 @@
 // state is saved as a screenshot in the build folder (sign-in-page-*.png).
 //
 // Run by ctest with VELLUM_BUILD_DIR set; needs `npm ci` (scripts/setup).
-import { cpSync, mkdtempSync, rmSync, writeFileSync, mkdirSync } from "node:fs";
+import { mkdtempSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { children, start } from "./harness.mjs";
+import { prepareHome, start, startStore, stopChildren } from "./harness.mjs";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 
@@ -61,14 +61,9 @@ async function main() {
   try {
     // The installation: the pages next to the program, the store addresses
     // in the profile.
-    cpSync(join(build, "bin", "ui"), join(home, "ui"), { recursive: true });
     mkdirSync(join(home, "store"));
-    const { line: portLine } = await start(join(build, "bin", "vellum-store"),
-      ["--root", join(home, "store"), "--port", "0", "--until-input-ends"], {}, /^port /);
-    const store = `http://127.0.0.1:${portLine.split(" ")[1]}`;
-    mkdirSync(join(home, "Data"));
-    writeFileSync(join(home, "Data", "Profile.ini"),
-      `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
+    const store = await startStore(join(build, "bin"), join(home, "store"));
+    prepareHome(join(build, "bin"), home, store);
 
     browser = await chromium.launchPersistentContext(browserData, {
       executablePath: "/usr/bin/chromium",
@@ -198,10 +193,7 @@ async function main() {
     {
       const shelfHome = mkdtempSync(join(tmpdir(), "vellum-shelf-test-"));
       try {
-        cpSync(join(build, "bin", "ui"), join(shelfHome, "ui"), { recursive: true });
-        mkdirSync(join(shelfHome, "Data"));
-        writeFileSync(join(shelfHome, "Data", "Profile.ini"),
-          `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
+        prepareHome(join(build, "bin"), shelfHome, store);
         const { child: shelf, line } = await start(join(build, "bin", "VelShelf"), [],
           { VELLUM_HOME: shelfHome, LANG: "en_US.UTF-8", LC_ALL: "", PATH: "/nonexistent",
             VELLUM_FIRST_PORT: String(30000 + (process.pid % 2000) * 10) },
@@ -228,10 +220,7 @@ async function main() {
     {
       const shelfHome = mkdtempSync(join(tmpdir(), "vellum-shelf-test-"));
       try {
-        cpSync(join(build, "bin", "ui"), join(shelfHome, "ui"), { recursive: true });
-        mkdirSync(join(shelfHome, "Data"));
-        writeFileSync(join(shelfHome, "Data", "Profile.ini"),
-          `[Common]\nstrServerUrl=${store}\nstrLoginUrl=${store}/login\n`);
+        prepareHome(join(build, "bin"), shelfHome, store);
         const { child: shelf, line } = await start(join(build, "bin", "VelShelf"), [],
           { VELLUM_HOME: shelfHome, LANG: "en_US.UTF-8", LC_ALL: "", PATH: "/nonexistent",
             VELLUM_FIRST_PORT: String(31000 + (process.pid % 2000) * 10) },
@@ -259,10 +248,7 @@ async function main() {
     console.log("sign-in page: all cases passed");
   } finally {
     if (browser) await browser.close().catch(() => {});
-    for (const child of children) {
-      child.stdin.end();
-      if (child.exitCode === null) child.kill();
-    }
+    stopChildren();
     rmSync(home, { recursive: true, force: true });
     rmSync(browserData, { recursive: true, force: true });
   }
