@@ -3,6 +3,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace common {
@@ -21,6 +22,13 @@ struct KeyFree {
 struct DigestFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
+struct HashFree {
+  void operator()(EVP_MD* hash) const { EVP_MD_free(hash); }
+};
+
+void AppendBigEndian(std::string& out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
 
 }  // namespace
 
@@ -44,6 +52,70 @@ bool VerifyEd25519Signature(std::span<const uint8_t, kEd25519PublicKeyBytes> pub
 
 bool VerifyReleaseSignature(std::string_view data, std::string_view signature) {
   return VerifyEd25519Signature(ReleasePublicKey(), data, signature);
+}
+
+std::string SetupSignedMessage(uint64_t length, std::span<const Sha256Digest> chunk_digests) {
+  std::string message(kSetupSignatureTag);
+  AppendBigEndian(message, length, 8);
+  AppendBigEndian(message, kSetupChunkBytes, 4);
+  for (const Sha256Digest& digest : chunk_digests)
+    message.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+  return message;
+}
+
+std::vector<Sha256Digest> SetupChunkDigests(std::string_view data) {
+  SetupChunkHasher hasher(data.size());
+  hasher.Update(data);
+  return hasher.Digests();
+}
+
+bool VerifySetupSignature(uint64_t length, std::span<const Sha256Digest> chunk_digests,
+                          std::string_view signature) {
+  if (chunk_digests.size() != SetupChunkCount(length)) return false;
+  return VerifyReleaseSignature(SetupSignedMessage(length, chunk_digests), signature);
+}
+
+struct SetupChunkHasher::Context {
+  std::unique_ptr<EVP_MD, HashFree> sha256{EVP_MD_fetch(nullptr, "SHA256", nullptr)};
+  std::unique_ptr<EVP_MD_CTX, DigestFree> digest{EVP_MD_CTX_new()};
+};
+
+SetupChunkHasher::SetupChunkHasher(uint64_t length)
+    : left_(length), in_chunk_(0), context_(std::make_unique<Context>()) {
+  failed_ = !context_->sha256 || !context_->digest;
+  digests_.reserve(SetupChunkCount(length));
+}
+
+SetupChunkHasher::~SetupChunkHasher() = default;
+
+void SetupChunkHasher::Update(std::string_view bytes) {
+  EVP_MD_CTX* digest = context_->digest.get();
+  while (!bytes.empty() && left_ > 0 && !failed_) {
+    if (in_chunk_ == 0 && EVP_DigestInit_ex2(digest, context_->sha256.get(), nullptr) != 1) {
+      failed_ = true;
+      return;
+    }
+    const size_t take = static_cast<size_t>(
+        std::min<uint64_t>({bytes.size(), left_, kSetupChunkBytes - in_chunk_}));
+    if (EVP_DigestUpdate(digest, bytes.data(), take) != 1) {
+      failed_ = true;
+      return;
+    }
+    bytes.remove_prefix(take);
+    in_chunk_ += take;
+    left_ -= take;
+    if (in_chunk_ == kSetupChunkBytes || left_ == 0) {
+      Sha256Digest& out = digests_.emplace_back();
+      unsigned int size = 0;
+      failed_ = EVP_DigestFinal_ex(digest, out.data(), &size) != 1 || size != out.size();
+      in_chunk_ = 0;
+    }
+  }
+}
+
+std::vector<Sha256Digest> SetupChunkHasher::Digests() const {
+  if (failed_ || left_ > 0) return {};
+  return digests_;
 }
 
 }  // namespace common

@@ -117,13 +117,16 @@ void ReaderDownloader::StartParts() {
       return;
     }
   }
-  const int count = ranges_supported_ ? kReaderPartCount : 1;
-  const int64_t share = total_length_ / count;
-  for (int i = 0; i < count; ++i) {
+  // With ranges, the chunks are shared out as evenly as whole chunks allow.
+  const auto chunks = static_cast<int64_t>(common::SetupChunkCount(total_length_));
+  const int64_t count = ranges_supported_ ? std::min<int64_t>(kReaderPartCount, chunks) : 1;
+  const auto chunk_bytes = static_cast<int64_t>(common::kSetupChunkBytes);
+  for (int64_t i = 0; i < count; ++i) {
     auto part = std::make_unique<DownloadPart>();
-    part->start = share * i;
-    part->end = i + 1 == count ? total_length_ : share * (i + 1);
+    part->start = chunks * i / count * chunk_bytes;
+    part->end = std::min(total_length_, chunks * (i + 1) / count * chunk_bytes);
     part->current = part->start;
+    part->hashes = std::make_unique<common::SetupChunkHasher>(part->end - part->start);
     parts_.push_back(std::move(part));
   }
   for (auto& part : parts_) {
@@ -135,9 +138,10 @@ void ReaderDownloader::StartParts() {
 void ReaderDownloader::RunPart(DownloadPart& part) {
   std::chrono::milliseconds backoff = timings_.backoff_first;
   while (!part.stop.load() && part.current.load() < part.end) {
-    if (!ranges_supported_) {
+    if (!ranges_supported_ && part.current.load() > 0) {
       part.current.store(0);
       part.crc = 0;
+      part.hashes = std::make_unique<common::SetupChunkHasher>(part.end);
     }
     bool brought_bytes = Attempt(part);
     part.attempts.fetch_add(1);
@@ -186,6 +190,7 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
     // The trailer is the CRC of the bytes before it, so its own bytes stay out.
     const int64_t checked = std::clamp<int64_t>(crc_end - at, 0, static_cast<int64_t>(bytes.size()));
     part.crc = tools::Crc32(bytes.substr(0, static_cast<size_t>(checked)), part.crc);
+    part.hashes->Update(bytes);
     const size_t n = bytes.size();
     part.current.store(at + static_cast<int64_t>(n), std::memory_order_release);
     if (n > 0) brought_bytes = true;
@@ -233,10 +238,7 @@ long ReaderDownloader::Progress() {
 void ReaderDownloader::Finish() {
   if (error_code_ != kNoError || !file_) return;  // the verdict does not change
   if (!checked_) {
-    // The disk takes in the file while the processor checks it.
-    std::thread flush([file = file_.get()] { file->Flush(); });
     error_code_ = Check();
-    flush.join();
     if (error_code_ != kNoError) {
       file_.reset();
       return;
@@ -250,22 +252,25 @@ void ReaderDownloader::Finish() {
 uint32_t ReaderDownloader::Check() {
   const auto length = static_cast<uint64_t>(total_length_);
   if (length <= kTrailerBytes) return kDataTooShort;
-  // A file that cannot be read back cannot be verified: it counts as unsigned.
-  std::optional<std::string_view> data = file_->Contents();
-  if (!data) return kBadSignature;
+  // A trailer that cannot be read back cannot be compared: it counts as wrong.
+  std::optional<std::string> bytes = file_->ReadAt(length - kTrailerBytes, kTrailerBytes);
+  if (!bytes) return kChecksumMismatch;
   uint32_t trailer = 0;
   for (size_t i = 0; i < kTrailerBytes; ++i)
-    trailer |= static_cast<uint32_t>(static_cast<unsigned char>((*data)[length - kTrailerBytes + i]))
-               << (8 * i);
-  // Each part kept the CRC of its share on the way in.
+    trailer |= static_cast<uint32_t>(static_cast<unsigned char>((*bytes)[i])) << (8 * i);
+  // Each part kept the CRC of its share and its chunks' digests on the way in.
   const int64_t crc_end = total_length_ - static_cast<int64_t>(kTrailerBytes);
   uint32_t crc = 0;
+  std::vector<common::Sha256Digest> digests;
   for (const auto& part : parts_) {
     const int64_t share = std::clamp<int64_t>(crc_end - part->start, 0, part->end - part->start);
     crc = tools::Crc32Combine(crc, part->crc, static_cast<uint64_t>(share));
+    std::vector<common::Sha256Digest> own = part->hashes->Digests();
+    digests.insert(digests.end(), own.begin(), own.end());
   }
   if (crc != trailer) return kChecksumMismatch;
-  if (!signature_ || !common::VerifyReleaseSignature(*data, *signature_)) return kBadSignature;
+  if (!signature_ || !common::VerifySetupSignature(length, digests, *signature_))
+    return kBadSignature;
   return kNoError;
 }
 

@@ -2,11 +2,14 @@
 // Downloads the reader program in parallel byte ranges, checks it and writes
 // it: a probe learns the length and whether the server takes ranges, then
 // up to five parts each fetch their share on a thread of their own until they
-// have it or are stopped. Each part writes its bytes into a temporary file
-// beside the program's place as they arrive, and keeps the CRC-32 of its
-// share. Progress() is polled by the owner; once every part is complete it
-// checks the file (CRC-32 trailer, length, signature) and only then flushes
-// it and renames it into place. A download that fails its checks, is
+// have it or are stopped. The shares are whole runs of the signature's chunks
+// (common/release_signature.h), so a file of fewer than five chunks comes in
+// fewer parts. Each part writes its bytes into a temporary file beside the
+// program's place as they arrive, and keeps the CRC-32 of its share and the
+// SHA-256 of each of its chunks: nothing is read back. Progress() is polled
+// by the owner; once every part is complete it checks the file (CRC-32
+// trailer, length, signature) and only then flushes it and renames it into
+// place. A download that fails its checks, is
 // stopped before it is complete or is dropped leaves no file behind.
 //
 // Safety: only addresses on the configured store hosts are fetched; the
@@ -16,8 +19,8 @@
 //
 // Threads: one owner thread calls every method; the parts run on their own
 // threads and share with the owner only their atomic offsets and flags. Each
-// part writes only its own range of the file and its own CRC, which the owner
-// reads once the part's offset has reached its end.
+// part writes only its own range of the file, its own CRC and chunk digests,
+// which the owner reads once the part's offset has reached its end.
 #ifndef VELLUM_CONTROL_READER_DOWNLOADER_H_
 #define VELLUM_CONTROL_READER_DOWNLOADER_H_
 
@@ -32,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/release_signature.h"
 #include "platform/prompt.h"
 #include "platform/replacement_file.h"
 #include "platform/user_language.h"
@@ -70,6 +74,9 @@ struct DownloadPart {
   // The CRC-32 of the part's bytes in [start, current) that come before the
   // trailer; only the part's thread touches it while the part runs.
   uint32_t crc = 0;
+  // The SHA-256 of each chunk of [start, end), taken as its bytes arrive;
+  // only the part's thread touches it while the part runs.
+  std::unique_ptr<common::SetupChunkHasher> hashes;
   std::thread thread;
 };
 

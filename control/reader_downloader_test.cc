@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/release_signature.h"
 #include "control/testing/setup_store_test.h"
 #include "platform/file_system.h"
 #include "platform/testing/scripted_prompter.h"
@@ -21,6 +22,9 @@ using platform::testing::ScriptedPrompter;
 
 class ReaderDownloaderTest : public testing::SetupStoreTest {
  protected:
+  // Five chunks, the last one short: a part for each.
+  ReaderDownloaderTest() : SetupStoreTest(4 * common::kSetupChunkBytes + 300000) {}
+
   void SetUp() override {
     SetupStoreTest::SetUp();
     local_path_ = home_->path() + "VelReader.exe";
@@ -67,8 +71,10 @@ TEST_F(ReaderDownloaderTest, FetchesFiveRangesAndWritesTheFileWithItsTrailer) {
   EXPECT_TRUE(downloader->ranges_supported());
   ASSERT_EQ(downloader->total_length(), static_cast<int64_t>(Served().size()));
   ASSERT_EQ(downloader->parts().size(), 5u);
-  const int64_t share = downloader->total_length() / 5;
-  EXPECT_EQ(downloader->parts()[1]->start, share);
+  // Each part takes whole chunks, the last one what is left.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(downloader->parts()[i]->start, static_cast<int64_t>(i * common::kSetupChunkBytes));
+  EXPECT_EQ(downloader->parts()[3]->end, downloader->parts()[4]->start);
   EXPECT_EQ(downloader->parts()[4]->end, downloader->total_length());
   ASSERT_TRUE(Complete(*downloader));
   EXPECT_EQ(downloader->error_code(), kNoError);
@@ -114,9 +120,9 @@ TEST_P(ReaderDownloaderFaultTest, RecoversTheWholeFile) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReaderDownloaderFaultTest,
                          ::testing::Values(FaultCase{"closed early", "drop-after=9000&count=6"},
-                                           FaultCase{"short parts", "range-limit=7000"},
+                                           FaultCase{"short parts", "range-limit=400000"},
                                            FaultCase{"whole file for a range", "range-200&count=4"},
-                                           FaultCase{"slow parts", "throttle=400000"},
+                                           FaultCase{"slow parts", "throttle=2000000"},
                                            FaultCase{"stalled parts",
                                                      "stall-after=5000&stall-ms=300&count=4"}));
 
@@ -161,12 +167,22 @@ TEST_P(ReaderDownloaderRejectTest, WritesNothing) {
   EXPECT_EQ(downloader->Progress(), -1);  // and stays so
 }
 
+// The tampered files carry a trailer that fits them, so only the signature
+// can tell: it covers every chunk, the length and nothing of another kind.
 INSTANTIATE_TEST_SUITE_P(
     Checks, ReaderDownloaderRejectTest,
-    ::testing::Values(RejectCase{"bad trailer", "trailer=bad", false, kChecksumMismatch},
-                      RejectCase{"only a trailer", "", true, kDataTooShort},
-                      RejectCase{"bad signature", "signature=bad", false, kBadSignature},
-                      RejectCase{"missing signature", "signature=missing", false, kBadSignature}));
+    ::testing::Values(
+        RejectCase{"bad trailer", "trailer=bad", false, kChecksumMismatch},
+        RejectCase{"only a trailer", "", true, kDataTooShort},
+        RejectCase{"bad signature", "signature=bad", false, kBadSignature},
+        RejectCase{"missing signature", "signature=missing", false, kBadSignature},
+        RejectCase{"byte flipped in the first chunk", "tamper=first", false, kBadSignature},
+        RejectCase{"byte flipped in a middle chunk", "tamper=middle", false, kBadSignature},
+        RejectCase{"byte flipped in the last chunk", "tamper=last", false, kBadSignature},
+        RejectCase{"last byte cut off", "tamper=truncate", false, kBadSignature},
+        RejectCase{"one byte added", "tamper=extend", false, kBadSignature},
+        RejectCase{"signed as a whole file", "signature=whole-file", false, kBadSignature},
+        RejectCase{"signature of another file", "signature=other-file", false, kBadSignature}));
 
 TEST_F(ReaderDownloaderTest, RefusesAHostThatIsNotTheStore) {
   std::string url = "http://localhost:" + std::to_string(store_->port()) + "/setup/VelReader.exe";
@@ -186,7 +202,7 @@ TEST_F(ReaderDownloaderTest, AnUnreachableStoreLeavesNothingToFetch) {
 
 TEST_F(ReaderDownloaderTest, StopEndsStalledPartsWithoutWaitingForTheTimeOut) {
   timings_.timeout = std::chrono::milliseconds(30000);
-  ASSERT_TRUE(store_->SetFault("VelReader", "stall-after=1000&stall-ms=20000"));
+  ASSERT_TRUE(store_->SetFault("VelReader", "stall-after=100000&stall-ms=20000"));
   // The probe reads no body, so it is not held up by the stall.
   auto downloader = Start(SetupUrl());
   ASSERT_TRUE(WaitFor([&] { return downloader->Progress() > 0; }));

@@ -4,10 +4,9 @@
 // whole new one, and a replacement dropped before Commit leaves nothing
 // behind.
 //
-// Thread-safe: WriteAt and Flush may run on several threads at once (writes
-// to different ranges); Contents, Commit and destruction belong to one owner
-// thread. Contents may overlap a Flush, Commit and destruction overlap
-// nothing.
+// Thread-safe: WriteAt, ReadAt and Flush may run on several threads at once
+// (writes to different ranges); Commit and destruction belong to one owner
+// thread and overlap nothing.
 #ifndef VELLUM_PLATFORM_REPLACEMENT_FILE_H_
 #define VELLUM_PLATFORM_REPLACEMENT_FILE_H_
 
@@ -40,9 +39,9 @@ class ReplacementFile {
   // Writes all of `data` at `offset`, which must lie within length().
   virtual bool WriteAt(uint64_t offset, std::string_view data) = 0;
 
-  // The whole content, mapped for reading; valid until Commit or the object
-  // ends, and it sees later writes. std::nullopt when it cannot be mapped.
-  virtual std::optional<std::string_view> Contents() = 0;
+  // The `size` bytes at `offset`, as written so far; std::nullopt when they
+  // do not lie within length() or cannot be read.
+  virtual std::optional<std::string> ReadAt(uint64_t offset, size_t size) = 0;
 
   // Waits until the content written so far has reached the disk, so that a
   // later Commit has little left to wait for.

@@ -28,10 +28,14 @@ inline constexpr platform::FileVersion kServedVersion{10, 3, 0, 0};
 
 class SetupStoreTest : public ::testing::Test {
  protected:
+  // A setup of about `payload_bytes`; one of a few chunks of the signature
+  // comes in as many parts.
+  explicit SetupStoreTest(size_t payload_bytes = 300000) : payload_bytes_(payload_bytes) {}
+
   void SetUp() override {
     home_ = std::make_unique<platform::testing::ScopedHome>();
     std::mt19937 random(20);
-    std::string payload(300000, '\0');
+    std::string payload(payload_bytes_, '\0');
     for (char& c : payload) c = static_cast<char>(random());
     source_ = platform::testing::VersionedFileBytes(kServedVersion, payload);
     platform::testing::WriteTestFile(home_->path() + "store/VelReader.exe", source_);
@@ -88,6 +92,7 @@ class SetupStoreTest : public ::testing::Test {
     return false;
   }
 
+  const size_t payload_bytes_;
   std::unique_ptr<platform::testing::ScopedHome> home_;
   std::unique_ptr<store::testing::StoreProcess> store_;
   std::string source_;

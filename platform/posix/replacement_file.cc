@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +17,6 @@ class PosixReplacementFile final : public ReplacementFile {
       : path_(std::move(path)), temp_(std::move(temp)), fd_(fd), length_(length) {}
 
   ~PosixReplacementFile() override {
-    Unmap();
     if (fd_ >= 0) close(fd_);
     if (!committed_) unlink(temp_.c_str());
   }
@@ -40,24 +38,23 @@ class PosixReplacementFile final : public ReplacementFile {
     return true;
   }
 
-  std::optional<std::string_view> Contents() override {
-    if (committed_) return std::nullopt;
-    if (length_ == 0) return std::string_view();
-    if (!map_) {
-      // Populated at once: one call instead of a page fault every few pages.
-      void* map = mmap(nullptr, static_cast<size_t>(length_), PROT_READ,
-                       MAP_SHARED | MAP_POPULATE, fd_, 0);
-      if (map == MAP_FAILED) return std::nullopt;
-      map_ = map;
+  std::optional<std::string> ReadAt(uint64_t offset, size_t size) override {
+    if (committed_ || offset > length_ || size > length_ - offset) return std::nullopt;
+    std::string bytes(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = pread(fd_, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::nullopt;
+      done += static_cast<size_t>(n);
     }
-    return std::string_view(static_cast<const char*>(map_), static_cast<size_t>(length_));
+    return bytes;
   }
 
   bool Flush() override { return !committed_ && fdatasync(fd_) == 0; }
 
   bool Commit(FileMode mode) override {
     if (committed_) return true;
-    Unmap();
     if (fchmod(fd_, mode == FileMode::kProgram ? 0755 : 0644) != 0) return false;
     if (fdatasync(fd_) != 0) return false;
     if (rename(temp_.c_str(), path_.c_str()) != 0) return false;
@@ -68,16 +65,10 @@ class PosixReplacementFile final : public ReplacementFile {
   }
 
  private:
-  void Unmap() {
-    if (map_) munmap(map_, static_cast<size_t>(length_));
-    map_ = nullptr;
-  }
-
   const std::string path_;
   const std::string temp_;
   int fd_;
   const uint64_t length_;
-  void* map_ = nullptr;
   bool committed_ = false;
 };
 

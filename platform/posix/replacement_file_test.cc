@@ -30,9 +30,10 @@ TEST(ReplacementFileTest, TheOldContentStaysUntilCommitPutsTheWholeNewOneInPlace
   ASSERT_TRUE(file->WriteAt(6, "tail"));
   ASSERT_TRUE(file->WriteAt(0, "he"));
   EXPECT_FALSE(file->WriteAt(8, "xyz"));  // past the length
-  ASSERT_EQ(file->Contents(), std::string_view("he\0\0\0\0tail", 10));
-  ASSERT_TRUE(file->WriteAt(2, "ad"));    // seen through the mapping too
-  EXPECT_EQ(file->Contents()->substr(0, 4), "head");
+  EXPECT_EQ(file->ReadAt(0, 10), std::string("he\0\0\0\0tail", 10));
+  ASSERT_TRUE(file->WriteAt(2, "ad"));
+  EXPECT_EQ(file->ReadAt(1, 3), "ead");
+  EXPECT_EQ(file->ReadAt(8, 3), std::nullopt);  // past the length
   EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_EQ(Names(home.path()).size(), 2u);  // the old file and the temporary
 

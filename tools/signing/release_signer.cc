@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "common/release_signature.h"
 
@@ -43,6 +44,12 @@ std::optional<std::string> SignEd25519(std::string_view pem_private_key, std::st
       length != signature.size())
     return std::nullopt;
   return signature;
+}
+
+std::optional<std::string> SignSetupFile(std::string_view pem_private_key, std::string_view data) {
+  std::vector<common::Sha256Digest> digests = common::SetupChunkDigests(data);
+  if (digests.size() != common::SetupChunkCount(data.size())) return std::nullopt;
+  return SignEd25519(pem_private_key, common::SetupSignedMessage(data.size(), digests));
 }
 
 std::string TestReleaseKeyPem() {

@@ -15,6 +15,10 @@ namespace tools {
 // is not an Ed25519 private key in PEM form.
 std::optional<std::string> SignEd25519(std::string_view pem_private_key, std::string_view data);
 
+// The 64-byte signature of a setup file, over its chunk digests (see
+// common/release_signature.h); nullopt as for SignEd25519.
+std::optional<std::string> SignSetupFile(std::string_view pem_private_key, std::string_view data);
+
 // The test fixture key (the pair of the built-in release public key), read
 // from the source tree; empty when the file cannot be read.
 std::string TestReleaseKeyPem();

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "common/release_signature.h"
 
@@ -74,6 +77,56 @@ TEST(ReleaseSignature, SignerRefusesWhatIsNotAnEd25519Key) {
   BIO_free(bio);
   EVP_PKEY_free(rsa);
   EXPECT_FALSE(SignEd25519(pem, "data"));
+}
+
+std::string RandomBytes(size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+TEST(SetupSignature, ChunksHashedPieceByPieceMatchTheWholeFile) {
+  const uint64_t chunk = common::kSetupChunkBytes;
+  for (uint64_t length : {uint64_t{1}, chunk, 2 * chunk, 2 * chunk + 1}) {
+    const std::string data = RandomBytes(length);
+    const std::vector<common::Sha256Digest> whole = common::SetupChunkDigests(data);
+    ASSERT_EQ(whole.size(), common::SetupChunkCount(length)) << length;
+    // Pieces that straddle the chunk boundaries, as a network hands them over.
+    for (size_t piece : {size_t{1} << 12 | 1, size_t{chunk + 1}}) {
+      common::SetupChunkHasher hasher(length);
+      for (size_t at = 0; at < data.size(); at += piece) {
+        EXPECT_TRUE(hasher.Digests().empty());
+        hasher.Update(std::string_view(data).substr(at, piece));
+      }
+      EXPECT_EQ(hasher.Digests(), whole) << length << " in pieces of " << piece;
+    }
+  }
+  // A run that ends at a boundary hashes as the same chunks of the file.
+  const std::string data = RandomBytes(3 * chunk);
+  common::SetupChunkHasher second(chunk);
+  second.Update(std::string_view(data).substr(chunk, 2 * chunk));
+  ASSERT_EQ(second.Digests().size(), 1u);
+  EXPECT_EQ(second.Digests()[0], common::SetupChunkDigests(data)[1]);
+}
+
+TEST(SetupSignature, CoversTheLengthEveryChunkAndItsOwnKind) {
+  const std::string data = RandomBytes(2 * common::kSetupChunkBytes + 10);
+  const std::string key = TestReleaseKeyPem();
+  const std::string signature = *SignSetupFile(key, data);
+  std::vector<common::Sha256Digest> digests = common::SetupChunkDigests(data);
+  EXPECT_TRUE(common::VerifySetupSignature(data.size(), digests, signature));
+
+  EXPECT_FALSE(common::VerifySetupSignature(data.size() - 1, digests, signature));
+  EXPECT_FALSE(common::VerifySetupSignature(data.size(), {digests.begin(), 2}, signature));
+  std::vector<common::Sha256Digest> changed = digests;
+  changed[1][31] ^= 1;
+  EXPECT_FALSE(common::VerifySetupSignature(data.size(), changed, signature));
+  // Neither kind passes for the other.
+  EXPECT_FALSE(common::VerifySetupSignature(data.size(), digests, *SignEd25519(key, data)));
+  EXPECT_FALSE(common::VerifyReleaseSignature(data, signature));
+  EXPECT_FALSE(common::VerifySetupSignature(
+      data.size(), digests, *SignSetupFile(MakeOtherKey().pem, data)));
 }
 
 }  // namespace

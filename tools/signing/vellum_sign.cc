@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// vellum-sign --key KEY.pem FILE...: writes FILE.sig, the 64-byte Ed25519
-// signature of each FILE, for the update lists and setup files a store serves.
+// vellum-sign --key KEY.pem [--setup] FILE...: writes FILE.sig, the 64-byte
+// Ed25519 signature of each FILE. Update lists are signed as they stand;
+// with --setup the files are reader setups, signed over their chunk digests
+// as the online-reading control checks them.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,8 +25,11 @@ bool ReadWhole(const char* path, std::string* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || std::strcmp(argv[1], "--key") != 0) {
-    std::fprintf(stderr, "usage: vellum-sign --key KEY.pem FILE...\n");
+  int first_file = 3;
+  const bool setup = argc > 3 && std::strcmp(argv[3], "--setup") == 0;
+  if (setup) ++first_file;
+  if (argc <= first_file || std::strcmp(argv[1], "--key") != 0) {
+    std::fprintf(stderr, "usage: vellum-sign --key KEY.pem [--setup] FILE...\n");
     return 2;
   }
   std::string key;
@@ -32,13 +37,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellum-sign: cannot read the key %s\n", argv[2]);
     return 1;
   }
-  for (int i = 3; i < argc; ++i) {
+  for (int i = first_file; i < argc; ++i) {
     std::string data;
     if (!ReadWhole(argv[i], &data)) {
       std::fprintf(stderr, "vellum-sign: cannot read %s\n", argv[i]);
       return 1;
     }
-    auto signature = tools::SignEd25519(key, data);
+    auto signature = setup ? tools::SignSetupFile(key, data) : tools::SignEd25519(key, data);
     if (!signature) {
       std::fprintf(stderr, "vellum-sign: %s is not an Ed25519 private key\n", argv[2]);
       return 1;

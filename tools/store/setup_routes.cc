@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "tools/store/setup_routes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "common/release_signature.h"
 #include "platform/file_system.h"
 #include "tools/crc32.h"
 #include "tools/signing/release_signer.h"
@@ -17,15 +19,54 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class SignatureMode { kGood, kBad, kMissing };
+enum class SignatureMode { kGood, kBad, kMissing, kWholeFile, kOtherFile };
+enum class Tamper { kNone, kFirstChunk, kMiddleChunk, kLastChunk, kTruncate, kExtend };
+
+// How the following setups are built.
+struct SetupSetting {
+  bool bad_trailer = false;
+  Tamper tamper = Tamper::kNone;
+  bool operator==(const SetupSetting&) const = default;
+};
 
 struct BuiltSetup {
   fs::file_time_type source_time;
   uint64_t source_size = 0;
-  bool bad_trailer = false;
-  std::string path;                      // the built file
-  std::optional<std::string> signature;  // of the built file, when there is a key
+  SetupSetting setting;
+  std::string path;  // the built file, as served
+  // Of the unchanged file, when there is a key: as a setup, and as a list is.
+  std::optional<std::string> setup_signature;
+  std::optional<std::string> whole_file_signature;
 };
+
+// `data` followed by its CRC-32 (or the complement), little-endian.
+std::string WithTrailer(std::string data, bool bad_trailer) {
+  uint32_t crc = tools::Crc32(data);
+  if (bad_trailer) crc = ~crc;
+  for (int i = 0; i < 4; ++i) data.push_back(static_cast<char>((crc >> (8 * i)) & 0xff));
+  return data;
+}
+
+// `data` changed as `tamper` says.
+std::string Tampered(std::string data, Tamper tamper) {
+  auto flip = [&data](uint64_t at) {
+    if (at < data.size()) data[at] = static_cast<char>(data[at] ^ 0x20);
+  };
+  const uint64_t chunks = common::SetupChunkCount(data.size());
+  switch (tamper) {
+    case Tamper::kNone: break;
+    case Tamper::kFirstChunk: flip(data.size() / (2 * chunks)); break;
+    case Tamper::kMiddleChunk:
+      if (!data.empty())
+        flip(std::min<uint64_t>(chunks / 2 * common::kSetupChunkBytes + common::kSetupChunkBytes / 2,
+                                data.size() - 1));
+      break;
+    case Tamper::kLastChunk: flip(data.size() - 1); break;
+    case Tamper::kTruncate: if (!data.empty()) data.pop_back(); break;
+    case Tamper::kExtend: data.push_back('x'); break;
+  }
+  return data;
+}
 
 // What the setup routes share between the server's threads.
 class SetupFiles {
@@ -43,7 +84,7 @@ class SetupFiles {
     if (ec) return nullptr;
     std::shared_ptr<const BuiltSetup>& built = built_[name];
     if (built && built->source_time == time && built->source_size == size &&
-        built->bad_trailer == bad_trailer_)
+        built->setting == setting_)
       return built;
     built = Build(name, source, time, size);
     return built;
@@ -54,9 +95,9 @@ class SetupFiles {
     return signature_mode_;
   }
 
-  void Configure(bool bad_trailer, SignatureMode mode) {
+  void Configure(SetupSetting setting, SignatureMode mode) {
     std::lock_guard<std::mutex> lock(mu_);
-    bad_trailer_ = bad_trailer;
+    setting_ = setting;
     signature_mode_ = mode;
   }
 
@@ -65,18 +106,21 @@ class SetupFiles {
                                           fs::file_time_type time, uint64_t size) {
     std::optional<std::string> data = platform::ReadWholeFile(source);
     if (!data) return nullptr;
-    uint32_t crc = tools::Crc32(*data);
-    if (bad_trailer_) crc = ~crc;
-    for (int i = 0; i < 4; ++i) data->push_back(static_cast<char>((crc >> (8 * i)) & 0xff));
     std::string folder = state_.folder() + "/.setup";
     platform::MakeFolder(folder);
     auto built = std::make_shared<BuiltSetup>();
     built->source_time = time;
     built->source_size = size;
-    built->bad_trailer = bad_trailer_;
-    built->path = folder + "/" + name + (bad_trailer_ ? ".bad" : "");
-    if (!platform::ReplaceFile(built->path, *data)) return nullptr;
-    if (!key_.empty()) built->signature = tools::SignEd25519(key_, *data);
+    built->setting = setting_;
+    built->path = folder + "/" + name + "." + std::to_string(static_cast<int>(setting_.tamper)) +
+                  (setting_.bad_trailer ? "-bad" : "");
+    std::string served = WithTrailer(Tampered(*data, setting_.tamper), setting_.bad_trailer);
+    if (!platform::ReplaceFile(built->path, served)) return nullptr;
+    if (!key_.empty()) {
+      std::string answer = WithTrailer(std::move(*data), setting_.bad_trailer);
+      built->setup_signature = tools::SignSetupFile(key_, answer);
+      built->whole_file_signature = tools::SignEd25519(key_, answer);
+    }
     return built;
   }
 
@@ -84,12 +128,30 @@ class SetupFiles {
   const std::string key_;
   mutable std::mutex mu_;
   std::map<std::string, std::shared_ptr<const BuiltSetup>> built_;  // guarded by mu_
-  bool bad_trailer_ = false;                                        // guarded by mu_
+  SetupSetting setting_;                                            // guarded by mu_
   SignatureMode signature_mode_ = SignatureMode::kGood;             // guarded by mu_
 };
 
-void ServeSetup(SetupFiles& files, StoreState& state, const httplib::Request& req,
-                httplib::Response& res) {
+// The signature the store hands out for `setup`; nullopt for none.
+std::optional<std::string> SignatureFor(const BuiltSetup& setup, SignatureMode mode,
+                                        const std::string& key) {
+  if (key.empty()) return std::nullopt;
+  switch (mode) {
+    case SignatureMode::kGood: return setup.setup_signature;
+    case SignatureMode::kBad: {
+      std::optional<std::string> bytes = setup.setup_signature;
+      if (bytes) (*bytes)[0] = static_cast<char>((*bytes)[0] ^ 0x01);
+      return bytes;
+    }
+    case SignatureMode::kMissing: return std::nullopt;
+    case SignatureMode::kWholeFile: return setup.whole_file_signature;
+    case SignatureMode::kOtherFile: return tools::SignSetupFile(key, "another setup file");
+  }
+  return std::nullopt;
+}
+
+void ServeSetup(SetupFiles& files, StoreState& state, const std::string& key,
+                const httplib::Request& req, httplib::Response& res) {
   std::string name = req.matches[1];
   std::string range = req.get_header_value("Range");
   std::string line = req.method + " " + req.path + " range=" + (range.empty() ? "-" : range);
@@ -103,15 +165,13 @@ void ServeSetup(SetupFiles& files, StoreState& state, const httplib::Request& re
     return;
   }
   if (signature) {
-    SignatureMode mode = files.signature_mode();
-    if (!setup->signature || mode == SignatureMode::kMissing) {
+    std::optional<std::string> bytes = SignatureFor(*setup, files.signature_mode(), key);
+    if (!bytes) {
       res.status = 404;
       state.Log(line + " status=404 faults=-");
       return;
     }
-    std::string bytes = *setup->signature;
-    if (mode == SignatureMode::kBad) bytes[0] = static_cast<char>(bytes[0] ^ 0x01);
-    res.set_content(bytes, "application/octet-stream");
+    res.set_content(*bytes, "application/octet-stream");
     state.Log(line + " status=200 faults=-");
     return;
   }
@@ -119,27 +179,44 @@ void ServeSetup(SetupFiles& files, StoreState& state, const httplib::Request& re
   ServeFile(state, req, res, setup->path, plan, line);
 }
 
+template <typename T>
+std::optional<T> Choice(const httplib::Request& req, const char* name, const char* fallback,
+                        const std::map<std::string, T>& choices) {
+  auto found = choices.find(req.has_param(name) ? req.get_param_value(name) : fallback);
+  if (found == choices.end()) return std::nullopt;
+  return found->second;
+}
+
 }  // namespace
 
 void AddSetupRoutes(httplib::Server& server, StoreState& state, std::string signing_key_pem) {
-  auto files = std::make_shared<SetupFiles>(state, std::move(signing_key_pem));
+  auto key = std::make_shared<const std::string>(std::move(signing_key_pem));
+  auto files = std::make_shared<SetupFiles>(state, *key);
   server.Get(R"(/setup/([^/]+))",
-             [files, &state](const httplib::Request& req, httplib::Response& res) {
-               ServeSetup(*files, state, req, res);
+             [files, key, &state](const httplib::Request& req, httplib::Response& res) {
+               ServeSetup(*files, state, *key, req, res);
              });
   server.Get("/control/setup", [files](const httplib::Request& req, httplib::Response& res) {
-    std::string trailer = req.has_param("trailer") ? req.get_param_value("trailer") : "good";
-    std::string signature = req.has_param("signature") ? req.get_param_value("signature") : "good";
-    const std::map<std::string, SignatureMode> modes = {{"good", SignatureMode::kGood},
-                                                        {"bad", SignatureMode::kBad},
-                                                        {"missing", SignatureMode::kMissing}};
-    auto mode = modes.find(signature);
-    if ((trailer != "good" && trailer != "bad") || mode == modes.end()) {
+    auto trailer = Choice<bool>(req, "trailer", "good", {{"good", false}, {"bad", true}});
+    auto signature = Choice<SignatureMode>(req, "signature", "good",
+                                           {{"good", SignatureMode::kGood},
+                                            {"bad", SignatureMode::kBad},
+                                            {"missing", SignatureMode::kMissing},
+                                            {"whole-file", SignatureMode::kWholeFile},
+                                            {"other-file", SignatureMode::kOtherFile}});
+    auto tamper = Choice<Tamper>(req, "tamper", "none",
+                                 {{"none", Tamper::kNone},
+                                  {"first", Tamper::kFirstChunk},
+                                  {"middle", Tamper::kMiddleChunk},
+                                  {"last", Tamper::kLastChunk},
+                                  {"truncate", Tamper::kTruncate},
+                                  {"extend", Tamper::kExtend}});
+    if (!trailer || !signature || !tamper) {
       res.status = 400;
       res.set_content("bad setup option\n", "text/plain");
       return;
     }
-    files->Configure(trailer == "bad", mode->second);
+    files->Configure(SetupSetting{*trailer, *tamper}, *signature);
     res.set_content("OK", "text/plain");
   });
 }

@@ -6,10 +6,17 @@
 //       byte ranges, and the fault plan set for the name's stem ("VelReader"
 //       for "VelReader.exe") applied.
 //   GET /setup/<name>.sig  the detached Ed25519 signature (64 bytes) of that
-//       whole answer, made with the store's signing key; 404 without a key.
-//   GET /control/setup?trailer=good|bad&signature=good|bad|missing
+//       whole answer as a setup file (over its chunk digests, see
+//       common/release_signature.h), made with the store's signing key; 404
+//       without a key.
+//   GET /control/setup?trailer=good|bad&signature=S&tamper=T
 //       makes the following setups carry a wrong trailer, or their
-//       signatures wrong or missing. Answers "OK", or 400.
+//       signatures wrong (S=bad), missing, of the plain kind an update list
+//       has (S=whole-file) or of another file (S=other-file). A tamper T
+//       serves a changed file with a trailer that fits it under the
+//       signature of the unchanged one: a byte flipped in the first, middle
+//       or last chunk, the last byte cut off (truncate) or one byte added
+//       (extend); "none" by default. Answers "OK", or 400.
 // The setups are built once per source file and setting, in the folder's
 // ".setup" sub-folder (which the book routes never serve).
 #ifndef VELLUM_TOOLS_STORE_SETUP_ROUTES_H_
