@@ -6,10 +6,11 @@
 // (common/release_signature.h), so a file of fewer than five chunks comes in
 // fewer parts. Each part writes its bytes into a temporary file beside the
 // program's place as they arrive, and keeps the CRC-32 of its share and the
-// SHA-256 of each of its chunks: nothing is read back. Progress() is polled
-// by the owner; once every part is complete it checks the file (CRC-32
-// trailer, length, signature) and only then flushes it and renames it into
-// place. A download that fails its checks, is
+// SHA-256 of each of its chunks, and starts the disk on its bytes every few
+// MiB: nothing is read back, and little is left to flush at the end.
+// Progress() is polled by the owner; once every part is complete it checks
+// the file (CRC-32 trailer, length, signature) and only then flushes it and
+// renames it into place. A download that fails its checks, is
 // stopped before it is complete or is dropped leaves no file behind.
 //
 // Safety: only addresses on the configured store hosts are fetched; the

@@ -4,7 +4,7 @@
 // whole new one, and a replacement dropped before Commit leaves nothing
 // behind.
 //
-// Thread-safe: WriteAt, ReadAt and Flush may run on several threads at once
+// Thread-safe: WriteAt, ReadAt and StartFlush may run on several threads at once
 // (writes to different ranges); Commit and destruction belong to one owner
 // thread and overlap nothing.
 #ifndef VELLUM_PLATFORM_REPLACEMENT_FILE_H_
@@ -43,9 +43,10 @@ class ReplacementFile {
   // do not lie within length() or cannot be read.
   virtual std::optional<std::string> ReadAt(uint64_t offset, size_t size) = 0;
 
-  // Waits until the content written so far has reached the disk, so that a
-  // later Commit has little left to wait for.
-  virtual bool Flush() = 0;
+  // Starts moving what was written in [offset, offset + size) to the disk
+  // and returns without waiting for it to arrive: writers that start each
+  // range they complete leave Commit little to wait for.
+  virtual void StartFlush(uint64_t offset, uint64_t size) = 0;
 
   // Waits until the content has reached the disk, gives the file `mode` and
   // renames it over path(). False when any step fails: the temporary file

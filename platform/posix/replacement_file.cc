@@ -51,7 +51,12 @@ class PosixReplacementFile final : public ReplacementFile {
     return bytes;
   }
 
-  bool Flush() override { return !committed_ && fdatasync(fd_) == 0; }
+  void StartFlush(uint64_t offset, uint64_t size) override {
+    // Only starts the writeback (no waiting flags): Commit's fdatasync waits.
+    if (!committed_)
+      sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                      SYNC_FILE_RANGE_WRITE);
+  }
 
   bool Commit(FileMode mode) override {
     if (committed_) return true;
