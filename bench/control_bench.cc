@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The control's reader download (five parts in parallel, hashed and written as
 // they arrive, then the CRC-32 and signature checks and the commit) against
-// the curl command-line tool fetching the same setup from the test store (vellum-store) in the same run, each as
-// a process of its own so that its CPU time and peak memory are its own.
+// the curl command-line tool fetching the same setup from the test store
+// (vellum-store) in the same run, each as a process of its own so that its
+// CPU time and peak memory are its own.
 // Workloads, chosen with --workload=NAME (default: all):
 //   loopback   as fast as the store serves, a --size-mib setup (128)
 //   throttled  the store limits each connection to --throttle-kib KiB/s
