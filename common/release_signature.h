@@ -45,7 +45,9 @@ bool VerifyReleaseSignature(std::string_view data, std::string_view signature);
 
 // --- Setup files ---------------------------------------------------------------
 
-inline constexpr uint64_t kSetupChunkBytes = 1 << 20;
+// Small enough that five parts of whole chunks stay within a chunk of even
+// shares: the slowest part sets the pace of a throttled download.
+inline constexpr uint64_t kSetupChunkBytes = 64 << 10;
 inline constexpr std::string_view kSetupSignatureTag = "vellum-setup-chunks-v1\n";
 
 using Sha256Digest = std::array<uint8_t, 32>;

@@ -23,7 +23,7 @@ using platform::testing::ScriptedPrompter;
 class ReaderDownloaderTest : public testing::SetupStoreTest {
  protected:
   // Five chunks, the last one short: a part for each.
-  ReaderDownloaderTest() : SetupStoreTest(4 * common::kSetupChunkBytes + 300000) {}
+  ReaderDownloaderTest() : SetupStoreTest(4 * common::kSetupChunkBytes + common::kSetupChunkBytes / 2) {}
 
   void SetUp() override {
     SetupStoreTest::SetUp();
@@ -120,9 +120,9 @@ TEST_P(ReaderDownloaderFaultTest, RecoversTheWholeFile) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReaderDownloaderFaultTest,
                          ::testing::Values(FaultCase{"closed early", "drop-after=9000&count=6"},
-                                           FaultCase{"short parts", "range-limit=400000"},
+                                           FaultCase{"short parts", "range-limit=7000"},
                                            FaultCase{"whole file for a range", "range-200&count=4"},
-                                           FaultCase{"slow parts", "throttle=2000000"},
+                                           FaultCase{"slow parts", "throttle=400000"},
                                            FaultCase{"stalled parts",
                                                      "stall-after=5000&stall-ms=300&count=4"}));
 
@@ -202,7 +202,7 @@ TEST_F(ReaderDownloaderTest, AnUnreachableStoreLeavesNothingToFetch) {
 
 TEST_F(ReaderDownloaderTest, StopEndsStalledPartsWithoutWaitingForTheTimeOut) {
   timings_.timeout = std::chrono::milliseconds(30000);
-  ASSERT_TRUE(store_->SetFault("VelReader", "stall-after=100000&stall-ms=20000"));
+  ASSERT_TRUE(store_->SetFault("VelReader", "stall-after=1000&stall-ms=20000"));
   // The probe reads no body, so it is not held up by the stall.
   auto downloader = Start(SetupUrl());
   ASSERT_TRUE(WaitFor([&] { return downloader->Progress() > 0; }));

@@ -62,7 +62,7 @@ class VellumControlCtrlTest : public testing::SetupStoreTest {
     host_.prompter = &prompter_;
     host_.timings.timeout = std::chrono::milliseconds(5000);
     // A download of a few tenths of a second, so that polls see it under way.
-    ASSERT_TRUE(store_->SetFault("VelReader", "throttle=1000000"));
+    ASSERT_TRUE(store_->SetFault("VelReader", "throttle=200000"));
   }
 
   std::unique_ptr<CVellumControlCtrl> NewControl(long progress_flag, const std::string& url) {
