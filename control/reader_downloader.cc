@@ -20,8 +20,6 @@ constexpr size_t kTrailerBytes = 4;
 constexpr size_t kSignatureBytes = 64;
 // A part's body arrives in pieces of up to this many bytes.
 constexpr size_t kReceiveBufferBytes = 512 * 1024;
-// The disk takes in each part's bytes in steps of this many while more arrive.
-constexpr int64_t kWritebackStepBytes = 4 << 20;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -180,7 +178,6 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
     return start && *start == from;
   };
   bool brought_bytes = false;
-  int64_t flushed = from;  // where this attempt's next writeback starts
   request.take_body = [&](std::string_view bytes) {
     size_t skipped =
         static_cast<size_t>(std::min<int64_t>(skip, static_cast<int64_t>(bytes.size())));
@@ -196,10 +193,11 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
     part.hashes->Update(bytes);
     const size_t n = bytes.size();
     const int64_t now = at + static_cast<int64_t>(n);
-    if (now - flushed >= kWritebackStepBytes || (now == part.end && now > flushed)) {
-      file_->StartFlush(static_cast<uint64_t>(flushed), static_cast<uint64_t>(now - flushed));
-      flushed = now;
-    }
+    // A complete part sends its bytes to the disk while others still arrive.
+    // (Sending them sooner slows the receiving more than it saves at the end.)
+    if (now == part.end && n > 0)
+      file_->StartFlush(static_cast<uint64_t>(part.start),
+                        static_cast<uint64_t>(part.end - part.start));
     part.current.store(now, std::memory_order_release);
     if (n > 0) brought_bytes = true;
     return now < part.end;  // a complete part hangs up

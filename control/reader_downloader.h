@@ -6,8 +6,8 @@
 // (common/release_signature.h), so a file of fewer than five chunks comes in
 // fewer parts. Each part writes its bytes into a temporary file beside the
 // program's place as they arrive, and keeps the CRC-32 of its share and the
-// SHA-256 of each of its chunks, and starts the disk on its bytes every few
-// MiB: nothing is read back, and little is left to flush at the end.
+// SHA-256 of each of its chunks: nothing is read back. A complete part starts
+// the disk on its bytes while the others still arrive.
 // Progress() is polled by the owner; once every part is complete it checks
 // the file (CRC-32 trailer, length, signature) and only then flushes it and
 // renames it into place. A download that fails its checks, is
