@@ -19,8 +19,8 @@
 
 #include "accounts/clock.h"
 #include "accounts/info_document.h"
-#include "accounts/signed_in_user.h"
 #include "accounts/sign_in.h"
+#include "accounts/signed_in_user.h"
 
 namespace accounts {
 
@@ -42,9 +42,9 @@ ShelfSignInResult SignInWithPage(const SignInEnvironment& env, int kind,
 // information document, or 0 when the store did not sign the user in.
 ShelfSignInResult SignInByStoreAddress(std::string_view address, const InfoServerValues& server);
 
-// The user a store page named: the member file's data
-// when the token service still accepts the stored token (result 2), else the
-// sign-in page for that user (kind 1).
+// The user a store page named: the member file's data when the token service
+// still accepts the stored token (result 2), else the sign-in page for that
+// user (kind 1).
 ShelfSignInResult SignInNamedUser(const SignInEnvironment& env, std::string_view uid,
                                   const InfoServerValues& server);
 
