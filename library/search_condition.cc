@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/sql_buffer.h"
+#include "library/text_index.h"
 
 namespace library {
 
@@ -138,15 +139,51 @@ bool IsKeyword(const Token& token, std::string_view keyword) {
   return token.kind == Kind::kWord && SameWord(token.text, keyword);
 }
 
+// The columns the text index holds.
+constexpr std::array<std::string_view, 9> kIndexedColumns = {
+    "seriestitle", "title",     "author",   "country",    "issuer",
+    "translator",  "copyright", "keywords", "description"};
+
+// True when a LIKE pattern holds at least three characters in a row without a
+// wildcard: the index then finds every match.
+bool IndexCanFind(std::string_view pattern) {
+  int run = 0;
+  for (const char c : pattern) {
+    if (c == '%' || c == '_') {
+      run = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++run >= 3) {
+      return true;  // counted by the first byte of each UTF-8 character
+    }
+  }
+  return false;
+}
+
+// A select of the ids of every record that may meet a part of a condition;
+// empty when the part may hold for any record.
+struct Found {
+  std::string sql;
+  bool compound = false;
+
+  // As an operand of a compound select.
+  std::string Operand() const { return compound ? "select id from (" + sql + ")" : sql; }
+};
+
+Found Combine(Found a, const Found& b, std::string_view op) {
+  return {a.Operand() + " " + std::string(op) + " " + b.Operand(), true};
+}
+
 class ConditionCompiler {
  public:
   explicit ConditionCompiler(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
   const ConditionColumns& columns() const { return columns_; }
 
-  std::optional<std::string> Compile() {
+  // `found`: the ids that may meet the condition (see Found).
+  std::optional<std::string> Compile(std::string* found) {
     std::string sql;
-    if (!Condition(&sql, 0) || Peek().kind != Kind::kEnd) return std::nullopt;
+    Found candidates;
+    if (!Condition(&sql, &candidates, 0) || Peek().kind != Kind::kEnd) return std::nullopt;
+    *found = candidates.sql;
     return sql;
   }
 
@@ -154,44 +191,51 @@ class ConditionCompiler {
   const Token& Peek() const { return tokens_[pos_]; }
   const Token& Take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
 
-  bool Condition(std::string* sql, int depth) {
-    if (!Term(sql, depth)) return false;
+  // Any record may meet an OR whose every part is not narrowed.
+  bool Condition(std::string* sql, Found* found, int depth) {
+    if (!Term(sql, found, depth)) return false;
     while (IsKeyword(Peek(), "or")) {
       Take();
       *sql += " OR ";
-      if (!Term(sql, depth)) return false;
+      Found other;
+      if (!Term(sql, &other, depth)) return false;
+      *found = found->sql.empty() || other.sql.empty() ? Found{} : Combine(*found, other, "union");
     }
     return true;
   }
 
-  bool Term(std::string* sql, int depth) {
-    if (!Factor(sql, depth)) return false;
+  bool Term(std::string* sql, Found* found, int depth) {
+    if (!Factor(sql, found, depth)) return false;
     while (IsKeyword(Peek(), "and")) {
       Take();
       *sql += " AND ";
-      if (!Factor(sql, depth)) return false;
+      Found other;
+      if (!Factor(sql, &other, depth)) return false;
+      if (found->sql.empty()) *found = std::move(other);
+      else if (!other.sql.empty()) *found = Combine(*found, other, "intersect");
     }
     return true;
   }
 
-  bool Factor(std::string* sql, int depth) {
+  bool Factor(std::string* sql, Found* found, int depth) {
     if (depth >= kMaxSearchNesting) return false;
     if (IsKeyword(Peek(), "not")) {
       Take();
       *sql += "NOT ";
-      return Factor(sql, depth + 1);
+      Found ignored;  // a record outside a set may be anywhere
+      return Factor(sql, &ignored, depth + 1);
     }
     if (Peek().kind == Kind::kOpen) {
       Take();
       *sql += "(";
-      if (!Condition(sql, depth + 1) || Take().kind != Kind::kClose) return false;
+      if (!Condition(sql, found, depth + 1) || Take().kind != Kind::kClose) return false;
       *sql += ")";
       return true;
     }
-    return Comparison(sql);
+    return Comparison(sql, found);
   }
 
-  bool Comparison(std::string* sql) {
+  bool Comparison(std::string* sql, Found* found) {
     const Token& column_token = Take();
     if (column_token.kind != Kind::kWord) return false;
     const std::optional<std::string> column = ResolveColumn(column_token.text);
@@ -220,6 +264,14 @@ class ConditionCompiler {
     if (literal.kind == Kind::kText) {
       common::SqlBuffer quoted;
       value = quoted.format("%Q", literal.text);
+      // A text equal to the value is also LIKE it, taken as a pattern.
+      const std::string_view name = std::string_view(*column).substr(column->find('.') + 1);
+      if ((op == "LIKE" || op == "=" || op == "==") && !column->starts_with("vellums.") &&
+          FindColumn(kIndexedColumns, name) &&
+          IndexCanFind(literal.text)) {
+        found->sql = std::string("select id from ") + kTextIndexTable + " where " +
+                     std::string(name) + " like " + value;
+      }
     } else if (literal.kind == Kind::kNumber) {
       value = literal.text;  // digits, an optional sign and point only
     } else {
@@ -244,13 +296,16 @@ bool IsSearchColumn(std::string_view name) {
 }
 
 std::optional<std::string> CompileSearchCondition(std::string_view text,
-                                                  ConditionColumns* columns) {
+                                                  ConditionColumns* columns,
+                                                  std::string* candidates) {
   if (text.size() > kMaxSearchText) return std::nullopt;
   std::optional<std::vector<Token>> tokens = Tokenize(text);
   if (!tokens) return std::nullopt;
   ConditionCompiler compiler(std::move(*tokens));
-  std::optional<std::string> sql = compiler.Compile();
+  std::string found;
+  std::optional<std::string> sql = compiler.Compile(&found);
   if (columns) *columns = compiler.columns();
+  if (candidates) *candidates = sql ? found : std::string();
   return sql;
 }
 

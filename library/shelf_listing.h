@@ -31,9 +31,11 @@ struct ShelfView {
 ShelfView CatalogueView(const std::string& user, const std::string& catalogue_id,
                         const std::string& language);
 // The view of a search; nullopt when the condition or order is not valid, or
-// both are empty.
+// both are empty. `text_index`: the connection the view is read on has the
+// text index attached and usable (TextIndexUsable), so the view may find its
+// candidates there; the rows are the same either way.
 std::optional<ShelfView> SearchView(const std::string& language, const std::string& condition,
-                                    const std::string& order);
+                                    const std::string& order, bool text_index = false);
 
 // Writes the page document of `view` into `xml`, reading the view through
 // `cache` (may be null) and everything in one read transaction of `db` (a
