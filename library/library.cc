@@ -173,7 +173,10 @@ LibraryStatus SearchBooks(const std::string& user, const std::string& language,
   // A search is not limited to the user's books.
   return Listing(user, page_size, page, xml, cache,
                  [&](const std::string&, common::SqlDatabase& db) {
-                   return SearchView(language, condition, order, TextIndexUsable(db));
+                   return SearchView(language, condition, order,
+                                     [&](const std::string& candidates) {
+                                       return TextIndexUsable(db) && FewCandidates(db, candidates);
+                                     });
                  });
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "library/search_condition.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "common/sql_buffer.h"
-#include "library/text_index.h"
 
 namespace library {
 
@@ -144,28 +144,40 @@ constexpr std::array<std::string_view, 9> kIndexedColumns = {
     "seriestitle", "title",     "author",   "country",    "issuer",
     "translator",  "copyright", "keywords", "description"};
 
-// True when a LIKE pattern holds at least three characters in a row without a
-// wildcard: the index then finds every match.
-bool IndexCanFind(std::string_view pattern) {
-  int run = 0;
-  for (const char c : pattern) {
-    if (c == '%' || c == '_') {
-      run = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++run >= 3) {
-      return true;  // counted by the first byte of each UTF-8 character
+// The index query that finds every text a LIKE pattern matches, in `column`:
+// each run of three characters or more without a wildcard, as a phrase of
+// trigrams, all of them; "" when there is no such run.
+std::string IndexQuery(std::string_view column, std::string_view pattern) {
+  std::string phrases;
+  size_t start = 0;
+  for (size_t i = 0; i <= pattern.size(); ++i) {
+    if (i < pattern.size() && pattern[i] != '%' && pattern[i] != '_') continue;
+    const std::string_view run = pattern.substr(start, i - start);
+    start = i + 1;
+    // Counted by the first byte of each UTF-8 character.
+    const auto characters = std::count_if(run.begin(), run.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    if (characters < 3) continue;
+    if (!phrases.empty()) phrases += " AND ";
+    phrases += '"';
+    for (const char c : run) {
+      phrases += c;
+      if (c == '"') phrases += '"';
     }
+    phrases += '"';
   }
-  return false;
+  return phrases.empty() ? std::string() : std::string(column) + " : (" + phrases + ")";
 }
 
-// A select of the ids of every record that may meet a part of a condition;
-// empty when the part may hold for any record.
+// A select of the index keys of every record that may meet a part of a
+// condition, as "key"; empty when the part may hold for any record.
 struct Found {
   std::string sql;
   bool compound = false;
 
   // As an operand of a compound select.
-  std::string Operand() const { return compound ? "select id from (" + sql + ")" : sql; }
+  std::string Operand() const { return compound ? "select key from (" + sql + ")" : sql; }
 };
 
 Found Combine(Found a, const Found& b, std::string_view op) {
@@ -266,11 +278,12 @@ class ConditionCompiler {
       value = quoted.format("%Q", literal.text);
       // A text equal to the value is also LIKE it, taken as a pattern.
       const std::string_view name = std::string_view(*column).substr(column->find('.') + 1);
+      std::string query;
       if ((op == "LIKE" || op == "=" || op == "==") && !column->starts_with("vellums.") &&
-          FindColumn(kIndexedColumns, name) &&
-          IndexCanFind(literal.text)) {
-        found->sql = std::string("select id from ") + kTextIndexTable + " where " +
-                     std::string(name) + " like " + value;
+          FindColumn(kIndexedColumns, name) && !(query = IndexQuery(name, literal.text)).empty()) {
+        common::SqlBuffer match;
+        found->sql = match.format(
+            "select rowid as key from booktext.bookinfotext where bookinfotext match %Q", query);
       }
     } else if (literal.kind == Kind::kNumber) {
       value = literal.text;  // digits, an optional sign and point only

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -160,7 +161,8 @@ ShelfView CatalogueView(const std::string& user, const std::string& catalogue_id
 }
 
 std::optional<ShelfView> SearchView(const std::string& language, const std::string& condition,
-                                    const std::string& order, bool text_index) {
+                                    const std::string& order,
+                                    const std::function<bool(const std::string&)>& narrow) {
   if (condition.empty() && order.empty()) return std::nullopt;
   std::optional<std::string> where;
   ConditionColumns columns;
@@ -172,14 +174,17 @@ std::optional<ShelfView> SearchView(const std::string& language, const std::stri
   common::SqlBuffer sql;
   ShelfView view;
   view.language = language;
-  if (text_index && !candidates.empty()) {
+  if (!candidates.empty() && narrow && narrow(candidates)) {
     // The index names the records that may match, and those changed since
     // it last took changes in; the condition below decides. Each id once,
     // so every record is joined exactly as often as in the plans below.
-    view.rows_sql = "select bookinfo.id from (" + candidates +
-                    " union select id from main.bookinfochanges) as found cross join bookinfo on "
-                    "bookinfo.id = found.id cross join vellums on vellums.id = bookinfo.id ";
-    view.rows_sql += sql.format("where bookinfo.language='%q' and type=1 and isdeleted=0", language);
+    view.rows_sql = "select bookinfo.id from (select k.id as id from (" + candidates +
+                    ") as f cross join booktext.bookinfokeys as k on k.key = f.key where ";
+    view.rows_sql += sql.format(
+        "k.language='%q' union select id from main.bookinfochanges) as found cross join bookinfo "
+        "on bookinfo.id = found.id cross join vellums on vellums.id = bookinfo.id where "
+        "bookinfo.language='%q' and type=1 and isdeleted=0",
+        language, language);
   } else if (columns.entries || (columns.owner && !columns.records)) {
     // A search that filters on the records reads them in one pass and looks
     // up the few entries that match, instead of looking up a record for

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "library/text_index.h"
 
+#include <algorithm>
+
 #include "common/sql_buffer.h"
 
 namespace library {
@@ -41,6 +43,10 @@ constexpr char kIndexNewKeys[] =
     "b.keywords, b.description from booktext.bookinfokeys k join main.bookinfo b on b.id = k.id "
     "and b.language = k.language where k.key > %d;";
 
+// See FewCandidates; the keys count the records of every language.
+constexpr int kFewCandidatesShare = 25;
+constexpr int kFewCandidatesAtLeast = 200;
+
 bool LogHoldsRecords(common::SqlDatabase& db) {
   return db.execScalar("select exists(select 1 from main.bookinfochanges);") != 0;
 }
@@ -72,6 +78,20 @@ std::string TextIndexFile(const std::string& library_file) {
 bool HasTextIndex(common::SqlDatabase& db) {
   try {
     return db.execScalar("select count(*) from pragma_database_list where name='booktext';") != 0;
+  } catch (const common::CppSQLite3Exception&) {
+    return false;
+  }
+}
+
+bool FewCandidates(common::SqlDatabase& db, const std::string& candidates) {
+  try {
+    const int records = db.execScalar("select coalesce(max(key), 0) from booktext.bookinfokeys;");
+    const int limit = std::max(kFewCandidatesAtLeast, records / kFewCandidatesShare);
+    common::SqlBuffer sql;
+    const std::string count =
+        "select count(*) from (select 1 from (" + candidates + ") " +
+        sql.format("limit %d);", limit + 1);
+    return db.execScalar(count.c_str()) <= limit;
   } catch (const common::CppSQLite3Exception&) {
     return false;
   }

@@ -25,8 +25,9 @@
 
 namespace library {
 
-// The FTS5 table: bookinfo's text columns plus id and language, unindexed.
-inline constexpr char kTextIndexTable[] = "booktext.bookinfotext";
+// Its tables: booktext.bookinfotext, the FTS5 table of bookinfo's text
+// columns (plus id and language, unindexed), and booktext.bookinfokeys, which
+// record (id, language) each row of it (its rowid, "key") holds.
 
 // The index file that belongs with `library_file`: "velshelf.text.sdb" for
 // "velshelf.sdb", in the same folder.
@@ -46,6 +47,12 @@ bool HasTextIndex(common::SqlDatabase& db);
 // attached and holds every record the log does not note (no rebuild is
 // pending).
 bool TextIndexUsable(common::SqlDatabase& db);
+
+// True when the keys `candidates` selects (see CompileSearchCondition) are
+// few enough that looking each record up beats reading all of them: a few
+// hundredths of the library. Looking up costs tens of times more per record.
+// REQUIRES: the index is attached to `db`.
+bool FewCandidates(common::SqlDatabase& db, const std::string& candidates);
 
 // Takes the records noted in the log into the index and empties the log, as
 // part of the write transaction `db` is in (cheap when the log is empty).

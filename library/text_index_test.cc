@@ -38,6 +38,7 @@ class TextIndexTest : public testing::LibraryTest {
     Register("B5", {{"cn", "Ärger über"}});
     Register("B6", {{"cn", "ärger"}});
     Register("B7", {{"cn", "月"}});
+    Register("B8", {{"cn", "say \"hello\" to 月亮河"}});
     Exec("update bookinfo set author='Ann Moon', keywords='河流 poems' where id='B3';"
          "update vellums set isdeleted=1 where id='B6';");
   }
@@ -61,8 +62,8 @@ class TextIndexTest : public testing::LibraryTest {
   }
 
   static bool Narrowed(const std::string& condition) {
-    const auto view = SearchView("cn", condition, "", true);
-    return view && view->rows_sql.find(kTextIndexTable) != std::string::npos;
+    const auto view = SearchView("cn", condition, "", [](const std::string&) { return true; });
+    return view && view->rows_sql.find("bookinfotext match") != std::string::npos;
   }
 
   int Indexed() {
@@ -93,6 +94,8 @@ TEST_F(TextIndexTest, FindsWhatTheScanFinds) {
       {"title like '%0%% P%'", false},
       {"title like '%Pure_Tea%'", true},  // so does "_": "PureXTea" matches
       {"title like '%Tea''s%'", true},
+      {"title like '%\"hello\"%'", true},  // quotes of the index's query language
+      {"title like 'Moon%River'", true},
       {"title = 'Moon River'", true},
       {"title == 'moon river'", true},
       {"title = 'Moon'", true},
@@ -135,7 +138,7 @@ TEST_F(TextIndexTest, KeepsInStepWithEveryWriter) {
   expect_all();
   // Our own writes take their changes into the index as they commit.
   EXPECT_EQ(Count("select count(*) from bookinfochanges;"), 0);
-  EXPECT_EQ(Indexed(), 10);
+  EXPECT_EQ(Indexed(), 11);
 
   // Another program edits, adds and removes records: searches see it at once.
   Exec("update bookinfo set title='Blue River' where id='B2' and language='en';"
@@ -152,13 +155,13 @@ TEST_F(TextIndexTest, KeepsInStepWithEveryWriter) {
   // The next of our writes catches the index up.
   Register("B10", {{"cn", "Moon River Again"}});
   EXPECT_EQ(Count("select count(*) from bookinfochanges;"), 0);
-  EXPECT_EQ(Indexed(), 12);
+  EXPECT_EQ(Indexed(), 13);
   expect_all();
 
   Exec("update vellums set isdeleted=1 where id='B1';");
   std::vector<std::string> removed;
   ASSERT_EQ(EmptyRecycleBin("ann", &removed), LibraryStatus::kDone);
-  EXPECT_EQ(Indexed(), 9);
+  EXPECT_EQ(Indexed(), 10);
   expect_all();
 }
 
