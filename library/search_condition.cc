@@ -170,18 +170,14 @@ std::string IndexQuery(std::string_view column, std::string_view pattern) {
   return phrases.empty() ? std::string() : std::string(column) + " : (" + phrases + ")";
 }
 
-// A select of the index keys of every record that may meet a part of a
-// condition, as "key"; empty when the part may hold for any record.
+// A query of the text index whose rows hold every record that may meet a
+// part of a condition; empty when the part may hold for any record.
 struct Found {
-  std::string sql;
-  bool compound = false;
-
-  // As an operand of a compound select.
-  std::string Operand() const { return compound ? "select key from (" + sql + ")" : sql; }
+  std::string query;
 };
 
-Found Combine(Found a, const Found& b, std::string_view op) {
-  return {a.Operand() + " " + std::string(op) + " " + b.Operand(), true};
+Found Combine(const Found& a, const Found& b, std::string_view op) {
+  return {"(" + a.query + ") " + std::string(op) + " (" + b.query + ")"};
 }
 
 class ConditionCompiler {
@@ -195,7 +191,13 @@ class ConditionCompiler {
     std::string sql;
     Found candidates;
     if (!Condition(&sql, &candidates, 0) || Peek().kind != Kind::kEnd) return std::nullopt;
-    *found = candidates.sql;
+    found->clear();
+    if (!candidates.query.empty()) {
+      common::SqlBuffer select;
+      *found = select.format(
+          "select rowid as key from booktext.bookinfotext where bookinfotext match %Q",
+          candidates.query);
+    }
     return sql;
   }
 
@@ -211,7 +213,7 @@ class ConditionCompiler {
       *sql += " OR ";
       Found other;
       if (!Term(sql, &other, depth)) return false;
-      *found = found->sql.empty() || other.sql.empty() ? Found{} : Combine(*found, other, "union");
+      *found = found->query.empty() || other.query.empty() ? Found{} : Combine(*found, other, "OR");
     }
     return true;
   }
@@ -223,8 +225,8 @@ class ConditionCompiler {
       *sql += " AND ";
       Found other;
       if (!Factor(sql, &other, depth)) return false;
-      if (found->sql.empty()) *found = std::move(other);
-      else if (!other.sql.empty()) *found = Combine(*found, other, "intersect");
+      if (found->query.empty()) *found = std::move(other);
+      else if (!other.query.empty()) *found = Combine(*found, other, "AND");
     }
     return true;
   }
@@ -278,13 +280,9 @@ class ConditionCompiler {
       value = quoted.format("%Q", literal.text);
       // A text equal to the value is also LIKE it, taken as a pattern.
       const std::string_view name = std::string_view(*column).substr(column->find('.') + 1);
-      std::string query;
       if ((op == "LIKE" || op == "=" || op == "==") && !column->starts_with("vellums.") &&
-          FindColumn(kIndexedColumns, name) && !(query = IndexQuery(name, literal.text)).empty()) {
-        common::SqlBuffer match;
-        found->sql = match.format(
-            "select rowid as key from booktext.bookinfotext where bookinfotext match %Q", query);
-      }
+          FindColumn(kIndexedColumns, name))
+        found->query = IndexQuery(name, literal.text);
     } else if (literal.kind == Kind::kNumber) {
       value = literal.text;  // digits, an optional sign and point only
     } else {
