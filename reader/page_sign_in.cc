@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "accounts/sign_in.h"
+#include "common/codecs.h"
 #include "platform/process.h"
 
 namespace reader {
@@ -28,7 +29,8 @@ int PageSignIn::SignIn(int port, cmdserver::ChannelService* channels, ReaderUser
   accounts::SignInResult result =
       accounts::SignIn(accounts::PageEnvironment(&page, port), 0, "", &session);
   if (accounts::SignedIn(result)) {
-    user->uid = session.uid;
+    // The reader keeps its user in the system code page.
+    user->uid = common::Utf8ToAnsi(session.uid);
     user->password = session.password;
     user->token = session.token;
   }

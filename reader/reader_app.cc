@@ -164,7 +164,7 @@ bool ReaderApp::ChooseUser(const std::string& token) {
   }
   std::optional<accounts::LastUser> last = accounts::ReadLastUserForReader(deps_.clock->Now());
   if (last && (!last->password.empty() || !last->token.empty())) {
-    user_.uid = last->uid;
+    user_.uid = common::Utf8ToAnsi(last->uid);
     user_.password = last->password;
     user_.token = last->token;
     return true;
