@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "accounts/sign_in.h"
-#include "common/codecs.h"
 #include "platform/process.h"
 
 namespace reader {
@@ -29,8 +28,7 @@ int PageSignIn::SignIn(int port, cmdserver::ChannelService* channels, ReaderUser
   accounts::SignInResult result =
       accounts::SignIn(accounts::PageEnvironment(&page, port), 0, "", &session);
   if (accounts::SignedIn(result)) {
-    // The reader keeps its user in the system code page.
-    user->uid = common::Utf8ToAnsi(session.uid);
+    user->uid = session.uid;
     user->password = session.password;
     user->token = session.token;
   }
