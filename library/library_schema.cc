@@ -63,11 +63,11 @@ const char* const kLookupIndexes[] = {
 // The log of changed records that keeps the text index (text_index.h) in
 // step with bookinfo whoever writes it: plain triggers, which every version
 // of SQLite runs, note the key of each record inserted, changed or removed.
-// A row of NULLs asks for the whole index to be built again; it is the log's
-// first row, so a file that had no log (an earlier version's) gets its index
-// built on open, once.
-const char kCreateChangeLog[] =
-    "create table bookinfochanges(id, language); insert into bookinfochanges values(NULL, NULL);";
+// A row of NULLs asks for the whole index to be built again; it is written
+// whenever the triggers had to be made, so a file that had none (an earlier
+// version's, or one whose bookinfo was made again) gets its index rebuilt on
+// open, once.
+const char kCreateChangeLog[] = "create table bookinfochanges(id, language);";
 const char* const kChangeTriggers[] = {
     "create trigger if not exists bookinfochangedinsert after insert on bookinfo begin insert into "
     "bookinfochanges values(new.id, new.language); end;",
@@ -131,7 +131,14 @@ void RepairSchema(common::SqlDatabase& db) {
     if (db.execScalar("select count(*) from sqlite_master where type='table' and "
                       "name='bookinfochanges';") == 0)
       db.execDML(kCreateChangeLog);
-    for (const char* trigger : kChangeTriggers) db.execDML(trigger);
+    // Without all of its triggers (a new log, or a bookinfo made again) the
+    // log may have missed changes.
+    if (db.execScalar("select count(*) from sqlite_master where type='trigger' and name in "
+                      "('bookinfochangedinsert', 'bookinfochangedupdate', "
+                      "'bookinfochangeddelete');") != static_cast<int>(std::size(kChangeTriggers))) {
+      for (const char* trigger : kChangeTriggers) db.execDML(trigger);
+      db.execDML("insert into bookinfochanges values(NULL, NULL);");
+    }
     db.execDML("commit;");
   } catch (const common::CppSQLite3Exception&) {
     try {

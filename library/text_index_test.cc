@@ -10,6 +10,7 @@
 #include "common/sql_database.h"
 #include "library/library.h"
 #include "library/library_database.h"
+#include "library/library_schema.h"
 #include "library/shelf_listing.h"
 #include "library/testing/library_fixture.h"
 #include "library/testing/literal_listing.h"
@@ -179,6 +180,17 @@ TEST_F(TextIndexTest, EarlierLibrariesGetTheirIndexOnOpen) {
   EXPECT_EQ(Count("select count(*) from bookinfochanges;"), 0);
   Exec("insert into vellums(uid, id, type, parentid, createTime) values('', 'B1', 1, 'cat', "
        "'2020-01-01 00:00:00');");
+  ExpectSameAsScan("title like '%moon%'", "");
+
+  // A bookinfo made again (its triggers gone with it) by another program.
+  Exec("create table saved as select * from bookinfo; drop table bookinfo;" +
+       std::string(kCreateBookInfoTable) +
+       "insert into bookinfo select * from saved; drop table saved;"
+       "update bookinfo set title='Sun Moon' where id='B2';"
+       "insert into vellums(uid, id, type, parentid, createTime) values('', 'B2', 1, 'cat', "
+       "'2020-01-01 00:00:00');");
+  CreateLibrary();
+  EXPECT_EQ(Indexed(), 2);
   ExpectSameAsScan("title like '%moon%'", "");
 
   // An index file lost or spoilt is made again; one that cannot be made
