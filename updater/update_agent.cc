@@ -202,6 +202,7 @@ void UpdateAgent::DownloadUpdateFiles() {
     if (!entry.downloaded) next.push_back({&entry, 1});
   if (next.empty()) return;
   if (!writer_) writer_ = std::make_unique<DigestingFileWriter>();
+  if (!http_session_) http_session_ = std::make_unique<common::HttpSession>();
   // The fetch received last, whose file the writer may still be writing.
   std::optional<std::pair<Fetch, ReceivedFile>> writing;
   while (!next.empty() || writing) {
@@ -236,7 +237,8 @@ std::optional<ReceivedFile> UpdateAgent::FetchUpdateFile(const UpdateEntry& entr
     LogUpdate("stage " + entry.name + ": cannot create its folder in the staging folder");
     return std::nullopt;
   }
-  return ReceiveFile(entry.url, staged + kDownloadSuffix, *entry.length, *writer_);
+  return ReceiveFile(entry.url, staged + kDownloadSuffix, *entry.length, *http_session_,
+                     *writer_);
 }
 
 UpdateAgent::FetchEnd UpdateAgent::StageFetchedFile(const UpdateEntry& entry, int fetch,

@@ -101,9 +101,11 @@ class UpdateAgent {
   const UpdateAgentTimings timings_;
   std::vector<UpdateEntry> entries_;
   std::unique_ptr<platform::SingleInstanceBlock> own_block_;
-  // Made by the first download and kept for the others, so that its blocks
-  // and its thread are made once per check.
+  // Made by the first download and kept for the others, so that the
+  // writer's blocks and thread are made once per check and the files come
+  // over one connection.
   std::unique_ptr<DigestingFileWriter> writer_;
+  std::unique_ptr<common::HttpSession> http_session_;
   std::atomic<bool> done_{false};
 };
 

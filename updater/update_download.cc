@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "common/http_fetch.h"
-#include "common/http_transfer.h"
 
 namespace updater {
 namespace {
@@ -16,7 +15,7 @@ constexpr size_t kReceiveBufferBytes = 512 * 1024;
 }  // namespace
 
 ReceivedFile ReceiveFile(const std::string& url, const std::string& path, uint64_t max_length,
-                         DigestingFileWriter& writer) {
+                         common::HttpSession& session, DigestingFileWriter& writer) {
   ReceivedFile received;
   std::optional<common::HttpUrl> parts = common::ParseHttpUrl(url);
   if (!parts) return received;
@@ -47,7 +46,7 @@ ReceivedFile ReceiveFile(const std::string& url, const std::string& path, uint64
     length += bytes.size();
     return writer.Add(bytes);
   };
-  common::HttpTransferResult result = common::RunHttpTransfer(request);
+  common::HttpTransferResult result = common::RunHttpTransfer(request, &session);
   writer.End();
   received.complete = result.outcome == common::HttpTransferOutcome::kComplete;
   return received;

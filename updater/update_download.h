@@ -6,9 +6,10 @@
 //
 // A fetch has two halves. ReceiveFile returns once the last byte has arrived,
 // while the writer may still be writing and checking the file, so the next
-// file can be received meanwhile; AwaitFetchedFile waits for the writer and
-// gives the outcome. Calls may run on several threads at once, each with a
-// writer of its own.
+// file can be received meanwhile (over the same connection, through one
+// HttpSession); AwaitFetchedFile waits for the writer and gives the outcome.
+// Calls may run on several threads at once, each with a writer and a session
+// of its own.
 #ifndef VELLUM_UPDATER_UPDATE_DOWNLOAD_H_
 #define VELLUM_UPDATER_UPDATE_DOWNLOAD_H_
 
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "common/http_transfer.h"
 #include "updater/digesting_file_writer.h"
 #include "updater/file_digest.h"
 
@@ -34,13 +36,14 @@ struct FetchedFile {
   FileCheck check;         // of what was written
 };
 
-// GETs `url` into `path` (created or emptied) through `writer`, reading at
+// GETs `url` through `session` into `path` (created or emptied) through
+// `writer`, reading at
 // most `max_length` body bytes, and ends the file in the writer. The file is
 // not flushed to the disk: a staged file is checked against its digest again
 // before it is installed, so a copy torn by a power loss is refused then
 // rather than paid for on every download.
 ReceivedFile ReceiveFile(const std::string& url, const std::string& path, uint64_t max_length,
-                         DigestingFileWriter& writer);
+                         common::HttpSession& session, DigestingFileWriter& writer);
 
 // The outcome of `received` once `writer` has written its file.
 // REQUIRES: received fetches are awaited in the order they were received.
