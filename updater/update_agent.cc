@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <deque>
+#include <future>
 #include <thread>
 
 #include "common/file_routines.h"
@@ -141,7 +142,14 @@ std::optional<UpdateList> UpdateAgent::FetchTrustedList() {
     LogUpdate("refused: " + refusal + "; nothing is installed");
     return std::nullopt;
   }
-  if (!accepted || *list->serial > *accepted) WriteAcceptedSerial(dir_, *list->serial);
+  // Recorded and flushed on a thread of its own while the files arrive;
+  // the check waits for it before anything of this list is offered or
+  // installed.
+  if (!accepted || *list->serial > *accepted) {
+    serial_record_ = std::async(std::launch::async, [dir = dir_, serial = *list->serial] {
+      return WriteAcceptedSerial(dir, serial);
+    });
+  }
   return list;
 }
 
@@ -167,6 +175,7 @@ void UpdateAgent::CheckForUpdates() {
     } else {
       MarkStagedEntries();
       DownloadUpdateFiles();
+      AwaitSerialRecord();
       if (std::all_of(entries_.begin(), entries_.end(),
                       [](const UpdateEntry& entry) { return entry.downloaded; }))
         Completion();
@@ -174,7 +183,13 @@ void UpdateAgent::CheckForUpdates() {
         LogUpdate("check: some files could not be staged; the next check fetches them again");
     }
   }
+  AwaitSerialRecord();
   done_.store(true);
+}
+
+void UpdateAgent::AwaitSerialRecord() {
+  if (serial_record_.valid() && !serial_record_.get())
+    LogUpdate("check: the list's serial could not be recorded");
 }
 
 void UpdateAgent::MarkStagedEntries() {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,9 @@ class UpdateAgent {
   // The accepted list, or std::nullopt (logged) when there is none to use.
   std::optional<UpdateList> FetchTrustedList();
   void Completion();
+  // Waits until the accepted serial recorded by FetchTrustedList, if any, is
+  // on the disk.
+  void AwaitSerialRecord();
   std::string LocalPath(const std::string& name, Where where) const;
   // What becomes of a fetch once its file is written and checked.
   enum class FetchEnd { kStaged, kFetchAgain, kFailed };
@@ -106,6 +110,7 @@ class UpdateAgent {
   // over one connection.
   std::unique_ptr<DigestingFileWriter> writer_;
   std::unique_ptr<common::HttpSession> http_session_;
+  std::future<bool> serial_record_;  // true once recorded
   std::atomic<bool> done_{false};
 };
 
