@@ -33,9 +33,9 @@ InfoServerValues CurrentServerValues(int port, std::string_view version, bool fo
 // my_image. Every value is XML-escaped, so no value can add markup.
 std::string BuildInfoDocument(const SignedInUser& user, const InfoServerValues& server);
 
-// Form B: `user_info_element` is the answer's serialised UserInfo element in
-// the system code page (its serialiser has already escaped its values). Every
-// CR LF of the result is removed.
+// Form B: `user_info_element` is the answer's serialised UserInfo element
+// (its serialiser has already escaped its values). Every CR LF of the result
+// is removed.
 std::string BuildAnswerInfoDocument(std::string_view user_info_element,
                                     const InfoServerValues& server);
 

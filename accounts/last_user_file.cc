@@ -66,9 +66,6 @@ std::optional<LastUser> ReadLastUser(const std::string& path) {
 std::optional<LastUser> ReadLastUserForShelf(const std::string& path) {
   auto user = ReadLastUser(path);
   if (!user) return std::nullopt;
-  user->uid = common::Utf8ToAnsi(user->uid);
-  user->nid = common::Utf8ToAnsi(user->nid);
-  user->hires = common::Utf8ToAnsi(user->hires);
   if (user->nid.empty()) user->nid = "--";
   if (user->hires.empty()) user->hires = "--";
   if (user->email.empty()) user->email = "--";
@@ -79,7 +76,7 @@ std::optional<LastUser> ReadLastUserForShelf(const std::string& path) {
 std::optional<LastUser> ReadLastUserForReader(int64_t now, const std::string& path) {
   auto user = ReadLastUser(path);
   if (!user || now - user->last_login > kReaderMaxAge) return std::nullopt;
-  user->uid = Trim(common::Utf8ToAnsi(user->uid));
+  user->uid = Trim(user->uid);
   if (user->uid.empty()) return std::nullopt;
   return user;
 }

@@ -21,7 +21,7 @@ namespace accounts {
 
 std::string LastUserFilePath();
 
-// What the file holds, as stored (UTF-8): the uid and the token; the
+// What the file holds: the uid and the token; the
 // password only in a file written by an earlier version; nid, hires, email
 // and my_image when present (never written). The figures stay 0.
 struct LastUser : SignedInUser {
@@ -37,13 +37,12 @@ bool WriteLastUser(std::string_view uid, std::string_view token, int64_t now,
 // nullopt when the file is missing or holds no LastLoginInfo.
 std::optional<LastUser> ReadLastUser(const std::string& path = LastUserFilePath());
 
-// The shelf's reading: uid, display name and Hires in the system code page;
-// an empty display name, Hires or e-mail reads as "--", an empty avatar as
-// "Image1.gif".
+// The shelf's reading: an empty display name, Hires or e-mail reads as "--",
+// an empty avatar as "Image1.gif".
 std::optional<LastUser> ReadLastUserForShelf(const std::string& path = LastUserFilePath());
 
 // The reader's reading: only a file written at most an hour before `now`,
-// with a user ID (system code page, trimmed) that is not empty.
+// with a user ID (trimmed) that is not empty.
 std::optional<LastUser> ReadLastUserForReader(int64_t now,
                                               const std::string& path = LastUserFilePath());
 

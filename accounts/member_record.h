@@ -16,9 +16,8 @@ namespace accounts {
 inline constexpr int32_t kRememberPassword = 1;
 inline constexpr int32_t kAutoSignIn = 2;
 
-// The user's texts are in the system code page when loaded from the file,
-// as received (UTF-8) when filled by the token service. The password is never
-// written: the member file keeps `password_verifier` instead.
+// The password is never written: the member file keeps `password_verifier`
+// instead.
 struct MemberRecord : SignedInUser {
   std::string password_verifier;  // see password_verifier.h; empty when none is remembered
   int32_t auto_level = 7;         // kRememberPassword | kAutoSignIn bits

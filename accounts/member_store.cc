@@ -5,7 +5,6 @@
 #include "accounts/member_file.h"
 #include "accounts/password_verifier.h"
 #include "common/app_paths.h"
-#include "common/codecs.h"
 #include "common/file_routines.h"
 #include "common/xml_dom_document.h"
 #include "platform/file_system.h"
@@ -15,10 +14,15 @@ namespace {
 
 constexpr size_t kLongText = 512;
 
-// A member as Load reads it; uid and nid in the system code page.
+// The shelf shows "--" for a display text too long to be one.
+std::string OrDashesWhenLong(std::string text) {
+  return text.size() >= kLongText ? "--" : text;
+}
+
+// A member as Load reads it.
 MemberRecord ReadMember(common::XmlDomDocument* doc) {
   MemberRecord record;
-  record.uid = common::Utf8ToAnsi(MemberField(doc, "UID"));
+  record.uid = MemberField(doc, "UID");
   std::string key = MemberField(doc, "Key");
   record.password_verifier = IsPasswordVerifier(key) ? key : std::string();
   record.token = MemberField(doc, "Token");
@@ -33,7 +37,7 @@ MemberRecord ReadMember(common::XmlDomDocument* doc) {
   record.hires = MemberField(doc, "Hires");
   record.email = MemberField(doc, "Email");
   record.my_image = MemberField(doc, "MyImage");
-  record.nid = common::Utf8ToAnsi(MemberField(doc, "NID"));
+  record.nid = MemberField(doc, "NID");
   record.result = -1;
   return record;
 }
@@ -137,11 +141,10 @@ bool MemberStore::UpdateMember(const MemberRecord& record) {
       m = record;
       break;
     }
-  std::string uid = common::AnsiToUtf8(record.uid);
   if (!EnterMemberList(doc_.get())) return false;
   while (doc_->NextElement("Member")) {
     doc_->EnterElement();
-    if (SameUid(MemberField(doc_.get(), "UID"), uid)) {
+    if (SameUid(MemberField(doc_.get(), "UID"), record.uid)) {
       SetMemberField(doc_.get(), "Key", record.password_verifier);
       SetMemberField(doc_.get(), "Token", record.token);
       SetMemberField(doc_.get(), "LastLogin", std::to_string(record.last_login));
@@ -184,8 +187,7 @@ std::optional<MemberRecord> ReadMemberForUser(std::string_view uid, const std::s
       MemberRecord record;
       record.uid = std::string(uid);
       record.token = MemberField(&doc, "Token");
-      record.nid = MemberField(&doc, "NID");
-      record.nid = record.nid.size() >= kLongText ? "--" : common::Utf8ToAnsi(record.nid);
+      record.nid = OrDashesWhenLong(MemberField(&doc, "NID"));
       record.total_points = DecimalValue(MemberField(&doc, "TotalPoints"));
       record.remain_credits = DecimalValue(MemberField(&doc, "RemainCredits"));
       std::string key = MemberField(&doc, "Key");
@@ -194,8 +196,7 @@ std::optional<MemberRecord> ReadMemberForUser(std::string_view uid, const std::s
       else
         record.password = DecodeLegacyKey(key);
       record.book_count = DecimalValue(MemberField(&doc, "BookCount"));
-      record.hires = MemberField(&doc, "Hires");
-      record.hires = record.hires.size() >= kLongText ? "--" : common::Utf8ToAnsi(record.hires);
+      record.hires = OrDashesWhenLong(MemberField(&doc, "Hires"));
       record.email = MemberField(&doc, "Email");
       record.my_image = MemberField(&doc, "MyImage");
       bool has_level = false;
@@ -220,7 +221,6 @@ bool UpdateAfterRefresh(std::string_view uid, bool ok, std::string_view token,
     return false;
   }
   UpgradeLegacyKeys(&doc);
-  std::string wanted = common::AnsiToUtf8(uid);
   EnterMemberList(&doc);
   while (doc.NextElement("Member")) {
     doc.EnterElement();
@@ -230,7 +230,7 @@ bool UpdateAfterRefresh(std::string_view uid, bool ok, std::string_view token,
       platform::WriteFileAtomically(path, "", true);
       return false;
     }
-    if (member_uid == wanted) {
+    if (member_uid == uid) {
       if (ok) {
         SetMemberField(&doc, "Token", token);
         SetMemberField(&doc, "TotalPoints", points);

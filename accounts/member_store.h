@@ -88,14 +88,13 @@ class MemberStore {
 // The shelf's direct reads and edits of the member file, each with a handle
 // of its own (the shelf keeps no store open while its window runs).
 
-// The last member in the file whose UID equals `uid` (case-insensitive), with
-// texts converted to the system code page; a display name or Hires of 512
-// bytes or more reads as "--". The password is known only from a key written
+// The last member in the file whose UID equals `uid` (case-insensitive); a
+// display name or Hires of 512 bytes or more reads as "--". The password is known only from a key written
 // by an earlier version. A file without MemberList is emptied.
 std::optional<MemberRecord> ReadMemberForUser(std::string_view uid,
                                               const std::string& path = MemberFilePath());
 
-// After a token refresh for the member `uid` (system code page): on success
+// After a token refresh for the member `uid` (compared byte for byte): on success
 // the new token, points and balance; on failure the remembered password and
 // the token are dropped and automatic sign-in is switched off. LastLogin
 // becomes `now` either way. A file without MemberList, or with a Member

@@ -20,22 +20,16 @@ constexpr milliseconds kUsageReportDelay{30000};
 // What the shelf keeps of a user who signed in with `result`.
 ShelfSignInResult Result(SignInResult result, const SignedInUser& user, std::string info_document) {
   ShelfSignInResult out;
+  static_cast<SignedInUser&>(out) = user;
   out.result = result;
-  out.uid = user.uid;
-  out.password = user.password;
-  out.token = user.token;
-  out.points = std::to_string(user.total_points);
-  out.balance = std::to_string(user.remain_credits);
   out.info_document = std::move(info_document);
   return out;
 }
 
 // The shelf's state after a successful exchange with the token service.
 ShelfSignInResult FromAnswer(const TokenAnswer& answer, const InfoServerValues& server) {
-  SignedInUser user = answer.record;
-  user.uid = common::Utf8ToAnsi(answer.record.uid);
-  return Result(kSignedInAtServer, user,
-                BuildAnswerInfoDocument(common::Utf8ToAnsi(answer.user_info_element), server));
+  return Result(kSignedInAtServer, answer.record,
+                BuildAnswerInfoDocument(answer.user_info_element, server));
 }
 
 }  // namespace
@@ -56,14 +50,7 @@ ShelfSignInResult SignInWithPage(const SignInEnvironment& env, int kind,
     out.result = result;
     return out;
   }
-  SignedInUser shown = session;
-  // A local sign-in's texts come from the member file in the system code
-  // page and take one more conversion.
-  if (result == kSignedInLocally) {
-    shown.nid = common::Utf8ToAnsi(session.nid);
-    shown.hires = common::Utf8ToAnsi(session.hires);
-  }
-  return Result(result, session, BuildInfoDocument(shown, server));
+  return Result(result, session, BuildInfoDocument(session, server));
 }
 
 ShelfSignInResult SignInByStoreAddress(std::string_view address, const InfoServerValues& server) {
@@ -134,14 +121,14 @@ void TokenRefresher::Run(std::stop_token stop, const std::string& uid,
   if (password.empty())
     answer = FetchTokenWithToken("Token", token, MemberRecord::New(0), keep_going);
   else
-    answer = FetchTokenWithPassword(common::UrlEncodeForm(common::AnsiToUtf8(uid)), password,
+    answer = FetchTokenWithPassword(common::UrlEncodeForm(uid), password,
                                     MemberRecord::New(0), keep_going);
   if (answer.result == kResultSignedIn) {
     ShelfSignInResult refreshed = FromAnswer(answer, server);
     refreshed.uid = uid;
     refreshed.password = password;
-    UpdateAfterRefresh(uid, true, refreshed.token, refreshed.points, refreshed.balance,
-                       clock_.Now());
+    UpdateAfterRefresh(uid, true, refreshed.token, std::to_string(refreshed.total_points),
+                       std::to_string(refreshed.remain_credits), clock_.Now());
     if (hooks_.refreshed) hooks_.refreshed(refreshed);
   } else if (answer.result != kResultNoAnswer) {
     // The store refused the remembered credentials: ask for the password

@@ -19,14 +19,14 @@
 
 #include "accounts/clock.h"
 #include "accounts/info_document.h"
-#include "accounts/shelf_user.h"
 #include "accounts/sign_in.h"
+#include "accounts/signed_in_user.h"
 
 namespace accounts {
 
-struct ShelfSignInResult : ShelfUser {
+struct ShelfSignInResult : SignedInUser {
   SignInResult result = kSignInCancelled;
-  std::string info_document;      // for the movie
+  std::string info_document;  // for the movie
 };
 
 // The last user of the last-user file, with the information document built
@@ -42,9 +42,9 @@ ShelfSignInResult SignInWithPage(const SignInEnvironment& env, int kind,
 // information document, or 0 when the store did not sign the user in.
 ShelfSignInResult SignInByStoreAddress(std::string_view address, const InfoServerValues& server);
 
-// The user a store page named (system code page): the member file's data
-// when the token service still accepts the stored token (result 2), else the
-// sign-in page for that user (kind 1).
+// The user a store page named: the member file's data when the token service
+// still accepts the stored token (result 2), else the sign-in page for that
+// user (kind 1).
 ShelfSignInResult SignInNamedUser(const SignInEnvironment& env, std::string_view uid,
                                   const InfoServerValues& server);
 
@@ -66,7 +66,7 @@ class TokenRefresher {
   struct Hooks {
     std::function<bool()> movie_ready;
     // After a successful refresh: the new token, figures and the answer's
-    // information document (result 1).
+    // information document (result 1), for the user the refresh began with.
     std::function<void(const ShelfSignInResult&)> refreshed;
     // Always last: the shelf hands its information document to the movie.
     std::function<void()> done;
@@ -101,7 +101,7 @@ class UsageReporter {
   UsageReporter(const UsageReporter&) = delete;
   UsageReporter& operator=(const UsageReporter&) = delete;
 
-  // `uid` in the system code page; `version` "a.b.c.d".
+  // `version` "a.b.c.d".
   void Start(std::string uid, std::string version);
   void Join();
 

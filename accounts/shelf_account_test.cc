@@ -75,8 +75,8 @@ TEST_F(ShelfAccountTest, RefreshWaitsForTheMovieAndThenAsksWithTheToken) {
   ASSERT_TRUE(refreshed);
   EXPECT_EQ(refreshed->result, kSignedInAtServer);
   EXPECT_NE(refreshed->token, token);
-  EXPECT_EQ(refreshed->points, "100");
-  EXPECT_EQ(refreshed->balance, "25");
+  EXPECT_EQ(refreshed->total_points, 100);
+  EXPECT_EQ(refreshed->remain_credits, 25);
   EXPECT_TRUE(refreshed->info_document.starts_with(
       "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Info><UserInfo><Result>0</Result>"));
   EXPECT_EQ(TokenRequests(), before + 1);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "accounts/sign_in.h"
 
-#include "common/codecs.h"
 #include "platform/process.h"
 #include "platform/user_language.h"
 
@@ -46,15 +45,9 @@ SignInResult SignIn(const SignInEnvironment& env, int kind, std::string_view ini
   if (!SignedIn(result)) return result;
   std::optional<MemberRecord> member = store->CurrentMember();
   if (!member) return result;
-  // A member read from the member file holds the system code page, one from
-  // the store's answer UTF-8; the session converts from UTF-8.
-  std::string uid = result == kSignedInLocally ? common::AnsiToUtf8(member->uid) : member->uid;
-  std::string nid = result == kSignedInLocally ? common::AnsiToUtf8(member->nid) : member->nid;
   SignedInUser& user = *session;
   user = *member;
-  user.uid = common::Utf8ToAnsi(uid);
-  user.nid = result == kSignedInLocally ? user.uid : common::Utf8ToAnsi(nid);
-  user.hires = common::Utf8ToAnsi(member->hires);
+  if (result == kSignedInLocally) user.nid = user.uid;
   user.email = OrDashes(member->email);
   user.my_image = OrDashes(member->my_image);
   if (result != kSignedInAtServer) user.book_count = 0;

@@ -17,8 +17,7 @@
 
 namespace accounts {
 
-// One sign-in's result: uid, nid (the uid after a local sign-in) and hires
-// in the system code page, converted from the store's UTF-8; the password as
+// One sign-in's result: nid is the uid after a local sign-in; the password as
 // typed (empty when the remembered one was used); after a local sign-in the
 // token the member file kept and no book count; email and my_image "---"
 // when empty.
@@ -43,7 +42,7 @@ SignInEnvironment PageEnvironment(SignInPageHost* page, int port);
 
 // Signs the user in. `kind` 1 signs in at once with the member marked for
 // automatic sign-in, 0 only when no usable network is available;
-// `initial_uid` (system code page) preselects a member. Returns the sign-in
+// `initial_uid` preselects a member. Returns the sign-in
 // result (1 at the server, 2 locally, 0 cancelled, -1 gave up, 9 the store
 // page asked to leave) and fills `session`; for a result of 0 or less the
 // session holds only the result.

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The signed-in user: who it is and what the store says about the account.
-// The member file's record, a sign-in's session, the last-user file's record
-// and the movie's information document all describe this one value, so they
-// share it instead of copying its fields one by one. A plain value; which
-// texts are in the system code page is said where a record is filled.
+// The member file's record, a sign-in's session, the last-user file's record,
+// what the shelf keeps for its run and the movie's information document all
+// describe this one value, so they share it instead of copying its fields one
+// by one. A plain value.
+//
+// Every text is UTF-8, as the store, the user files and the pages speak it.
+// Only what hands a text to something in the system code page (another
+// program's command line, the legacy player, the download list) converts it,
+// at that call.
 #ifndef VELLUM_ACCOUNTS_SIGNED_IN_USER_H_
 #define VELLUM_ACCOUNTS_SIGNED_IN_USER_H_
 

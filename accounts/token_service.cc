@@ -123,7 +123,7 @@ TokenAnswer FetchTokenAnswer(std::string_view url, MemberRecord record) {
 int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_view password,
                  int32_t auto_level, Clock& clock) {
   std::string uid = common::UrlDecodeForm(encoded_uid);
-  std::optional<MemberRecord> known = store->FindMember(common::Utf8ToAnsi(uid));
+  std::optional<MemberRecord> known = store->FindMember(uid);
   bool is_new = !known;
   MemberRecord record = known ? *known : MemberRecord::New(clock.Now());
   if (is_new) {

@@ -53,7 +53,7 @@ std::string ComputerIdentifier() {
 std::string UsageLogBody(std::string_view computer, std::string_view uid,
                          std::string_view version_text) {
   return "vellumid=" + std::string(computer) +
-         "&username=" + common::UrlEncodeForm(common::AnsiToUtf8(uid)) +
+         "&username=" + common::UrlEncodeForm(uid) +
          "&editon=kes_chs&curVer=" + UsageVersion(version_text);
 }
 

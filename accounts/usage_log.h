@@ -22,7 +22,7 @@ std::string UsageVersion(std::string_view version_text);
 // digits; "undefined" when the system has none.
 std::string ComputerIdentifier();
 
-// The form body; `uid` is in the system code page.
+// The form body; `uid` goes percent-encoded.
 std::string UsageLogBody(std::string_view computer, std::string_view uid,
                          std::string_view version_text);
 

@@ -55,7 +55,7 @@ int RunAttempt(MemberStore* store, const Attempt& attempt, Clock& clock) {
     store->UpdateMember(*member);
     return -1;
   }
-  std::string encoded = common::UrlEncodeForm(common::AnsiToUtf8(f.user_name));
+  std::string encoded = common::UrlEncodeForm(f.user_name);
   return RequestToken(store, encoded, f.password, level, clock);
 }
 
@@ -64,8 +64,7 @@ int RunAttempt(MemberStore* store, const Attempt& attempt, Clock& clock) {
 std::optional<LoginFields> FieldsOf(const cmdserver::PageEvent& event) {
   if (event.Get("fields").empty()) return std::nullopt;
   LoginFields f;
-  // The page speaks UTF-8; the dialog keeps the system code page.
-  f.user_name = common::Utf8ToAnsi(event.Get("username"));
+  f.user_name = event.Get("username");
   f.password = event.Get("strpassword");
   f.remembered = Flag(event.Get("remembered"));
   f.remember_password = Flag(event.Get("brempassword"));
@@ -82,7 +81,12 @@ CUserLoginDlg::CUserLoginDlg(int kind, std::string initial_uid, std::shared_ptr<
       store_(std::move(store)),
       channel_(std::move(channel)),
       options_(std::move(options)) {
-  if (initial_uid_.size() > kMaxInitialUid) initial_uid_.resize(kMaxInitialUid);
+  if (initial_uid_.size() > kMaxInitialUid) {
+    // A UTF-8 character is cut off whole.
+    size_t keep = kMaxInitialUid;
+    while (keep > 0 && (static_cast<unsigned char>(initial_uid_[keep]) & 0xC0) == 0x80) --keep;
+    initial_uid_.resize(keep);
+  }
   if (!options_.network_test) options_.network_test = TestNetwork;
 }
 
@@ -346,7 +350,7 @@ void CUserLoginDlg::OnNavigate(const std::string& target) {
 void CUserLoginDlg::OpenRegistration() {
   std::string address = common::StoreLoginAddress() + "/register.aspx";
   if (!fields_.user_name.empty())
-    address += "?LogonValue=" + common::UrlEncodeForm(common::AnsiToUtf8(fields_.user_name));
+    address += "?LogonValue=" + common::UrlEncodeForm(fields_.user_name);
   if (options_.open_address) options_.open_address(address);
 }
 
@@ -361,7 +365,7 @@ void CUserLoginDlg::EndDialog(DialogResult code) {
 void CUserLoginDlg::SendFields() {
   const LoginFields& f = fields_;
   channel_->Call("fields", common::JsonObject()
-                               .Text("UserName", common::AnsiToUtf8(f.user_name))
+                               .Text("UserName", f.user_name)
                                .Text("strPassword", f.remembered ? "" : f.password)
                                .Bool("remembered", f.remembered)
                                .Bool("bRemPassword", f.remember_password)

@@ -71,8 +71,8 @@ class CUserLoginDlg {
   };
 
   // `kind` 1 signs in at once with the member marked for automatic sign-in;
-  // 0 does so only without a usable network. `initial_uid` (system code page,
-  // at most 511 bytes are kept) preselects a member.
+  // 0 does so only without a usable network. `initial_uid` (at most 511
+  // bytes are kept, never part of a character) preselects a member.
   CUserLoginDlg(int kind, std::string initial_uid, std::shared_ptr<MemberStore> store,
                 std::shared_ptr<cmdserver::PageChannel> channel, Options options);
   ~CUserLoginDlg();

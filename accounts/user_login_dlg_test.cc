@@ -134,6 +134,13 @@ TEST_F(DialogTest, SignsInAtTheServer) {
   EXPECT_TRUE(CheckPassword("vellum", reread.FindMember("reader")->password_verifier));
 }
 
+TEST_F(DialogTest, ALongInitialUserIdKeepsWholeCharacters) {
+  // 510 bytes and a character of three: the character does not fit in 511.
+  const std::string kept(510, 'a');
+  Open(0, true, kept + "读");
+  EXPECT_NE(WaitCall(R"("UserName":")" + kept + R"(","strPassword")"), "");
+}
+
 TEST_F(DialogTest, RememberedPasswordSignsInWithoutTheNetwork) {
   RememberReader();
   TakeNetworkDown();

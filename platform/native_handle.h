@@ -6,6 +6,9 @@
 //
 // FileHandle: files, pipes, events, queues and shared memory.
 // SocketHandle: sockets, which some systems close by a call of their own.
+// ThreadHandle: a started thread; joining it takes the value back, so
+//   dropping a handle that was never joined only lets the thread go.
+// LibraryHandle: a loaded shared library.
 //
 // A handle belongs to one thread at a time.
 #ifndef VELLUM_PLATFORM_NATIVE_HANDLE_H_
@@ -53,8 +56,17 @@ struct SocketHandleKind {
   static void Close(intptr_t value);
 };
 
+struct ThreadHandleKind {
+  static void Close(intptr_t value);
+};
+struct LibraryHandleKind {
+  static void Close(intptr_t value);
+};
+
 using FileHandle = UniqueHandle<FileHandleKind>;
 using SocketHandle = UniqueHandle<SocketHandleKind>;
+using ThreadHandle = UniqueHandle<ThreadHandleKind>;
+using LibraryHandle = UniqueHandle<LibraryHandleKind>;
 
 }  // namespace platform
 

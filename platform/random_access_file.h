@@ -30,8 +30,11 @@ class RandomAccessFile {
   // error.
   virtual int64_t ReadAt(uint64_t offset, size_t length, char* buffer) const = 0;
 
-  // For the back-end's functions that hand the file to the system (sending
-  // it through a socket) only.
+ private:
+  // The open file, for the back-end's functions that hand it to the system
+  // (sending it through a socket); they reach it through the back-end's own
+  // accessor.
+  friend struct RandomAccessFileAccess;
   virtual intptr_t native_handle() const = 0;
 };
 

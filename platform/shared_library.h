@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/native_handle.h"
 
 namespace platform {
 
@@ -31,8 +34,8 @@ class SharedLibrary {
   void* Symbol(const std::string& name) const;
 
  private:
-  explicit SharedLibrary(void* handle) : handle_(handle) {}
-  void* handle_;
+  explicit SharedLibrary(LibraryHandle handle) : handle_(std::move(handle)) {}
+  LibraryHandle handle_;
 };
 
 }  // namespace platform

@@ -8,8 +8,9 @@
 #define VELLUM_PLATFORM_THREAD_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
+
+#include "platform/native_handle.h"
 
 namespace platform {
 
@@ -29,13 +30,12 @@ class Thread {
   int Start(std::function<void()> body, size_t stack_bytes);
   // Waits until the body has returned.
   void Join();
-  bool joinable() const { return started_; }
+  bool joinable() const { return handle_.valid(); }
 
  private:
-  uintptr_t handle_ = 0;  // the system's thread handle, while started_
+  ThreadHandle handle_;         // valid from Start until Join
   void* stack_base_ = nullptr;  // a stack of our own, or none
   size_t stack_bytes_ = 0;
-  bool started_ = false;
 };
 
 }  // namespace platform

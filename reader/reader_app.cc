@@ -99,7 +99,7 @@ int ReaderApp::Run() {
   switch (line.form) {
     case ReaderCommandLine::Form::kFromShelf: {
       from_shelf_ = true;
-      user_.uid = line.uid;
+      user_.uid = common::AnsiToUtf8(line.uid);  // the shelf passes the system code page
       auto shelf = platform::SingleInstanceBlock::OpenExisting(common::kShelfBlockName, true);
       if (shelf) user_.token = shelf->token();
       if (!StartCommandServer()) return 1;
@@ -156,7 +156,7 @@ bool ReaderApp::ChooseUser(const std::string& token) {
     if (answer.result == accounts::kResultSignedIn) {
       signed_in_ = true;
       user_.token = answer.record.token;
-      user_.uid = common::Utf8ToAnsi(answer.record.uid);
+      user_.uid = answer.record.uid;
       user_.password = answer.record.password;
       if (block_) block_->set_token(user_.token);
       return true;
@@ -178,7 +178,7 @@ bool ReaderApp::SignInLoop() {
     int result = deps_.sign_in ? deps_.sign_in->SignIn(service_->port(), service_->channels(), &user) : 0;
     if (result == 0) return false;
     if (result > 0) {
-      accounts::WriteLastUser(common::AnsiToUtf8(user.uid), user.token, deps_.clock->Now());
+      accounts::WriteLastUser(user.uid, user.token, deps_.clock->Now());
       user_ = std::move(user);
     }
     if (!user_.uid.empty()) return true;
@@ -212,9 +212,8 @@ bool ReaderApp::StartCommandServer() {
 
 BookInformation ReaderApp::OpenBook(const std::string& address) {
   std::string answer;
-  std::string uid = common::AnsiToUtf8(user_.uid);
-  deps_.window->RunWaiting(Pages(), [this, &answer, &address, &uid] {
-    answer = service_->OpenAnswer(address, uid, false);
+  deps_.window->RunWaiting(Pages(), [this, &answer, &address] {
+    answer = service_->OpenAnswer(address, user_.uid, false);
   });
 
   ReaderContext context;

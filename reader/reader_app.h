@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "accounts/clock.h"
+#include "accounts/signed_in_user.h"
 #include "cmdserver/access_key.h"
 #include "cmdserver/channel_service.h"
 #include "cmdserver/command_handler.h"
@@ -29,13 +30,10 @@
 
 namespace reader {
 
-// Who reads: the user ID in the system code page, the password typed in
-// this run (never stored, never handed to the movie) and the store's token.
-struct ReaderUser {
-  std::string uid;
-  std::string password;
-  std::string token;
-};
+// Who reads: the signed-in user's ID, the password typed in this run (never
+// stored, never handed to the page) and the store's token, in UTF-8 like
+// the shelf's.
+using ReaderUser = accounts::SignedInUser;
 
 // The interactive sign-in (the sign-in page).
 class ReaderSignIn {

@@ -16,6 +16,7 @@
 #include "common/codecs.h"
 #include "common/http_fetch.h"
 #include "common/instance_blocks.h"
+#include "platform/code_page.h"
 #include "platform/registry.h"
 #include "platform/socket.h"
 #include "platform/testing/scoped_home.h"
@@ -57,7 +58,7 @@ class ScriptedSignIn : public ReaderSignIn {
     ports.push_back(port);
     int result = results_.empty() ? 0 : results_.front();
     if (!results_.empty()) results_.pop_front();
-    if (result == 1 || result == 2) *user = {uid_, "typed", "page-token"};
+    if (result == 1 || result == 2) *user = {.uid = uid_, .password = "typed", .token = "page-token"};
     return result;
   }
   std::vector<int> ports;
@@ -145,6 +146,19 @@ TEST_F(ReaderAppTest, FromTheShelfTheReaderTakesTheShelfsTokenEvenAnEmptyOne) {
   // Without a running shelf there is no token.
   EXPECT_EQ(RunReader({"READER*" + book_}), 0);
   EXPECT_EQ(user_.token, "");
+}
+
+// The shelf names the user in the system code page; the reader keeps it in
+// UTF-8, as the page's document and the library take it.
+TEST_F(ReaderAppTest, AUserNamedInTheSystemCodePageIsKeptInUtf8) {
+  platform::SetSystemCodePage(platform::kCodePageGbk);
+  const std::string gbk_uid =
+      *platform::ConvertCodePage("读者", platform::kCodePageUtf8, platform::kCodePageGbk);
+  EXPECT_EQ(RunReader({gbk_uid + "*" + book_}), 0);
+  platform::SetSystemCodePage(platform::kCodePageUtf8);
+  EXPECT_EQ(user_.uid, "读者");
+  ASSERT_TRUE(window_.shown);
+  EXPECT_NE(window_.shown->document.find("<uid>读者</uid>"), std::string::npos);
 }
 
 TEST_F(ReaderAppTest, AnOnlineAddressesTokenSignsInAtTheStore) {

@@ -6,7 +6,6 @@
 #include "accounts/info_document.h"
 #include "accounts/last_user_file.h"
 #include "accounts/shelf_account.h"
-#include "common/codecs.h"
 #include "platform/process.h"
 #include "ui/window/browser_window_surface.h"
 
@@ -113,7 +112,7 @@ void PageSignIn::StopBackgroundJobs() {
 }
 
 void PageSignIn::SaveLastUser(const ShelfUser& user) {
-  accounts::WriteLastUser(common::AnsiToUtf8(user.uid), user.token, clock_->Now());
+  accounts::WriteLastUser(user.uid, user.token, clock_->Now());
 }
 
 }  // namespace shelf

@@ -292,12 +292,12 @@ void ShelfApp::HandleStoreAddress(const std::string& lowered_line) {
   std::string login = common::StoreLoginAddress();
   for (const std::string& address : request.download_addresses) {
     if (!deps_.downloads || (!IsOnHostOf(address, web) && !IsOnHostOf(address, login))) continue;
-    deps_.downloads->RequestDownload(address, request.uid);
+    // The download list takes the user in the system code page.
+    deps_.downloads->RequestDownload(address, common::Utf8ToAnsi(request.uid));
   }
   if (sign_in_state_ >= 1 || !deps_.sign_in) return;
   HoldMessages hold(this);
-  SignInOutcome outcome = deps_.sign_in->SignInNamedUser(common::Utf8ToAnsi(request.uid),
-                                                         Context());
+  SignInOutcome outcome = deps_.sign_in->SignInNamedUser(request.uid, Context());
   // Leaving through the store page (9) or giving up (-1) signs nobody in.
   if (!accounts::SignedIn(outcome.result)) return;
   sign_in_state_ = accounts::Number(outcome.result);
@@ -401,8 +401,8 @@ void ShelfApp::TakeRefreshedState() {
   if (!refreshed || refreshed->user.uid != user_.uid) return;
   sign_in_state_ = 1;
   user_.token = refreshed->user.token;
-  user_.points = refreshed->user.points;
-  user_.balance = refreshed->user.balance;
+  user_.total_points = refreshed->user.total_points;
+  user_.remain_credits = refreshed->user.remain_credits;
   startup_info_document_ = refreshed->info_document;
   guard_->block().set_token(user_.token);
 }

@@ -15,15 +15,16 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/shelf_user.h"
 #include "accounts/sign_in_result.h"
+#include "accounts/signed_in_user.h"
 #include "platform/thread_message.h"
 
 namespace shelf {
 
 class ShelfApp;
 
-using ShelfUser = accounts::ShelfUser;
+// The signed-in user as the shelf keeps it for its run (UTF-8).
+using ShelfUser = accounts::SignedInUser;
 
 // What a sign-in needs to know about the running shelf to build the
 // information document for the movie.
@@ -118,7 +119,7 @@ class ShelfWindowHost {
   virtual int port() const = 0;
   // Ends with the separator.
   virtual const std::string& install_directory() const = 0;
-  // The information document for the page, in the system code page.
+  // The information document for the page.
   virtual const std::string& startup_info_document() const = 0;
   virtual const std::string& legacy_book_list() const = 0;
   virtual const ShelfUser& user() const = 0;

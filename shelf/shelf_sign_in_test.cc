@@ -10,7 +10,11 @@
 #include "accounts/member_store.h"
 #include "accounts/testing/account_test_store.h"
 #include "accounts/token_service.h"
+#include "common/codecs.h"
 #include "common/instance_blocks.h"
+#include "common/settings.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "platform/single_instance_block.h"
 #include "platform/testing/scripted_prompter.h"
 #include "shelf/command_line.h"
@@ -132,7 +136,7 @@ TEST_F(ShelfSignInTest, RefreshAfterALocalSignInPublishesTheNewToken) {
   const std::string& token = app->user().token;
   EXPECT_NE(token, remembered);
   EXPECT_EQ(block_after, token);
-  EXPECT_EQ(app->user().points, "100");
+  EXPECT_EQ(app->user().total_points, 100);
   EXPECT_TRUE(app->startup_info_document().starts_with(
       "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Info><UserInfo>"));
   EXPECT_NE(app->startup_info_document().find("<token>" + token + "</token>"),
@@ -294,6 +298,78 @@ TEST_F(ShelfSignInTest, LaterStartsDuringTheSignInWaitForTheSignedInShelf) {
   EXPECT_EQ(window_->brought_to_front, 1);
   EXPECT_EQ(window_->close_requests, 1);
   app->ExitInstance();
+}
+
+// A Chinese user name and display name with the GBK system code page, along
+// each way the shelf signs a user in: the shelf's user, its document for the
+// page, the member file and the last-user file all hold UTF-8 (the files
+// byte for byte as they always have).
+TEST_F(ShelfSignInTest, AChineseUserIsUtf8FromTheSignInToTheFilesAndThePage) {
+  const std::string uid = "读者";
+  const std::string nid = "维伦读者";
+  AddStoreMember(uid, "密码", "&nid=" + common::UrlEncodeForm(nid) + "&hires=" +
+                                 common::UrlEncodeForm("高级"));
+  struct Case {
+    const char* way;
+    std::vector<std::string> arguments;
+    bool remembered;  // an earlier run signed the user in
+    bool last_user;   // an earlier run recorded the user in the last-user file
+    bool refresh;     // the window starts the token refresh
+    int state;
+    std::vector<std::string> shown;  // in the page's document
+  };
+  const std::vector<Case> cases = {
+      {"the sign-in page", {}, false, false, false, 1,
+       {"<name>读者</name><NID>维伦读者</NID>", "<Hires>高级</Hires>"}},
+      {"the remembered member", {}, true, false, false, 2,
+       {"<name>读者</name><NID>读者</NID>", "<Hires>高级</Hires>"}},
+      {"the token refresh", {}, true, false, true, 1,  // the store's answer
+       {"<uid>读者</uid><nid>维伦读者</nid>", "<Hires>高级</Hires>"}},
+      {"a store page naming the user", {"vellums://127.0.0.1/d?uid=读者&"}, true, false, false, 2,
+       {"<name>读者</name><NID>维伦读者</NID>", "<Hires>高级</Hires>"}},
+      {"the last-user file", {"/FrmReader"}, false, true, false, 2,
+       {"<name>读者</name><NID>--</NID>"}},
+  };
+  const std::string gbk_uid =
+      *platform::ConvertCodePage(uid, platform::kCodePageUtf8, platform::kCodePageGbk);
+  auto stored_text = [](const std::string& path) {
+    auto bytes = platform::ReadWholeFile(path, 1 << 20);
+    return bytes ? common::UnscrambleText(*bytes, common::ScrambleKey()) : std::string();
+  };
+  platform::SetSystemCodePage(platform::kCodePageGbk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    platform::RemoveFile(accounts::MemberFilePath());
+    platform::RemoveFile(accounts::LastUserFilePath());
+    page_ = [](const std::string&) { ADD_FAILURE() << "the sign-in page was shown"; };
+    if (c.remembered) Remember(common::UrlEncodeForm(uid), "密码");
+    if (c.last_user) accounts::WriteLastUser(uid, "token-of-the-reader", clock_.Now());
+    if (c.arguments.empty() && !c.remembered) PageSignsInAs(uid, "密码");
+    window_->script = [this, refresh = c.refresh](ShelfApp& a) {
+      if (refresh) {
+        a.StartTokenRefresh();
+        loop_->Run();
+      }
+      a.SaveLastUser();
+    };
+    auto app = MakeApp(c.arguments);
+    EXPECT_EQ(app->InitInstance(), 0);
+    EXPECT_EQ(app->sign_in_state(), c.state);
+    EXPECT_EQ(app->user().uid, uid);
+    for (const std::string& part : c.shown)
+      EXPECT_NE(app->startup_info_document().find(part), std::string::npos)
+          << part << " in " << app->startup_info_document();
+    EXPECT_EQ(app->startup_info_document().find(gbk_uid), std::string::npos);
+    app->ExitInstance();
+
+    EXPECT_NE(stored_text(accounts::LastUserFilePath()).find("<UserId>读者</UserId>"),
+              std::string::npos);
+    if (!c.last_user) {
+      EXPECT_NE(stored_text(accounts::MemberFilePath()).find("<UID>读者</UID><NID>维伦读者</NID>"),
+                std::string::npos);
+    }
+  }
+  platform::SetSystemCodePage(platform::kCodePageUtf8);
 }
 
 TEST_F(ShelfSignInTest, ReadOnlyAndNobodyLeaveTheLastUserAlone) {

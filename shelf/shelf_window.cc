@@ -316,7 +316,9 @@ void ShelfWindow::HandleFlash(const std::string& command, const std::string& arg
   } else if (is("velteach")) {
     if (!tour_) StartTour();
   } else if (is("bagDownload")) {
-    if (parts_.downloads) parts_.downloads->AskStore(args, host_->user().uid);
+    // The download list takes the user in the system code page.
+    if (parts_.downloads)
+      parts_.downloads->AskStore(args, common::Utf8ToAnsi(host_->user().uid));
   } else if (is("UpdateClick")) {
     if (host_->run_updater_on_exit()) RunUpdater();
   }
@@ -335,7 +337,7 @@ void ShelfWindow::OnThreadMessage(const platform::ThreadMessage& message) {
       break;
     case WindowMessage::kBookOpened:
       if (parts_.mark_read && !open_target_.empty()) {
-        parts_.mark_read(common::AnsiToUtf8(host_->user().uid), open_target_);
+        parts_.mark_read(host_->user().uid, open_target_);
       }
       break;
     case WindowMessage::kRunUpdater:
@@ -412,7 +414,7 @@ void ShelfWindow::GotoFrame(int frame) {
 }
 
 void ShelfWindow::SendInfoDocument() {
-  SetVariable("info_xml_str", Utf8(host_->startup_info_document()));
+  SetVariable("info_xml_str", host_->startup_info_document());
   GotoFrame(4);
 }
 
@@ -544,7 +546,8 @@ void ShelfWindow::OpenBook(const std::string& args) {
   const std::string kind = args.substr(0, comma);
   const std::string target = args.substr(comma + 1);
   open_target_ = target;
-  const std::string uid = host_->user().uid;
+  // The reader and the legacy player take the user in the system code page.
+  const std::string uid = common::Utf8ToAnsi(host_->user().uid);
   const std::string install = host_->install_directory();
   if (EqualsNoCase(kind, "OldVellum")) {
     const std::string book = common::JoinPath(common::JoinPath(target, "_HTML_"), "Main.kfy");

@@ -10,6 +10,7 @@
 #include "accounts/testing/account_test_store.h"
 #include "bookfile/testing/sample_book.h"
 #include "common/settings.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/testing/scoped_home.h"
 #include "platform/thread_message.h"
@@ -127,7 +128,11 @@ class FakeHost : public ShelfWindowHost {
   std::string install;
   std::string info = "<?xml version=\"1.0\"?><Info><name>reader</name></Info>";
   std::string legacy = "<Books/>";
-  ShelfUser user_{"READER", "", "", "", ""};
+  ShelfUser user_ = [] {
+    ShelfUser reader;
+    reader.uid = "READER";
+    return reader;
+  }();
   std::string store = "http://store.example";
   int state = 1;
   bool old_version = false, first = false, busy = false, read_only = false, quiet = false;
@@ -463,6 +468,35 @@ TEST_F(ShelfWindowTest, OpensBooksWithTheReaderAsAnArgumentList) {
   EXPECT_EQ(Count(calls, "libLeafPlayer.so is not installed"), 1);
   page_->Flash("OpenBook", "OldVellum," + home_.path() + "nothing-here");
   EXPECT_TRUE(Step().empty());
+}
+
+// The user and the document are UTF-8 in memory whatever the system code
+// page: the page gets them as they are, and only the reader's command line
+// and the download list, which take the system code page, get GBK.
+TEST_F(ShelfWindowTest, AChineseUserMeetsTheSystemCodePageOnlyAtItsEdges) {
+  platform::SetSystemCodePage(platform::kCodePageGbk);
+  const std::string uid = "读者";
+  const std::string gbk_uid =
+      *platform::ConvertCodePage(uid, platform::kCodePageUtf8, platform::kCodePageGbk);
+  host_.user_.uid = uid;
+  host_.info = "<Info><name>读者</name><NID>维伦读者</NID></Info>";
+  Open(/*page_loads=*/false);
+  Calls calls = page_->Take();
+  EXPECT_EQ(Count(calls, R"(\u003cname\u003e读者\u003c/name\u003e\u003cNID\u003e维伦读者)"), 1);
+
+  page_->Event("open");
+  Step();
+  page_->Flash("OpenBook", "Vellum,bk-1");
+  Step();
+  EXPECT_EQ(desktop_.programs, (std::vector<std::vector<std::string>>{
+                                   {home_.path() + "VelReader", gbk_uid + "*/books/bk-1.Vellum"}}));
+  window_->OnThreadMessage(ToThreadMessage(WindowMessage::kBookOpened));
+  EXPECT_EQ(read_marks_, std::vector<std::string>{uid + " bk-1"});  // the library is UTF-8
+  page_->Flash("bagDownload", "http://store.example/download?books=b1");
+  Step();
+  EXPECT_EQ(downloads_.requests,
+            std::vector<std::string>{gbk_uid + " http://store.example/download?books=b1"});
+  platform::SetSystemCodePage(platform::kCodePageUtf8);
 }
 
 TEST_F(ShelfWindowTest, MessagesFromTheSuite) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/descriptor.h"
+
 namespace platform {
 namespace {
 
@@ -68,21 +70,19 @@ std::optional<FileVersion> FindVersionNote(const unsigned char* data, uint64_t s
 class ElfFile {
  public:
   explicit ElfFile(const std::string& path)
-      : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+      : file_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat st{};
-    if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
-  }
-  ~ElfFile() {
-    if (fd_ >= 0) close(fd_);
+    if (file_.valid() && fstat(Descriptor(file_), &st) == 0 && S_ISREG(st.st_mode))
+      size_ = st.st_size;
   }
 
   // `length` bytes at `offset`, or empty when they are not all in the file.
   std::vector<unsigned char> Read(uint64_t offset, uint64_t length) const {
-    if (fd_ < 0 || offset > size_ || length > size_ - offset) return {};
+    if (!file_.valid() || offset > size_ || length > size_ - offset) return {};
     std::vector<unsigned char> bytes(length);
     uint64_t done = 0;
     while (done < length) {
-      ssize_t n = pread(fd_, bytes.data() + done, length - done,
+      ssize_t n = pread(Descriptor(file_), bytes.data() + done, length - done,
                         static_cast<off_t>(offset + done));
       if (n <= 0) return {};
       done += static_cast<uint64_t>(n);
@@ -91,7 +91,7 @@ class ElfFile {
   }
 
  private:
-  int fd_;
+  FileHandle file_;
   uint64_t size_ = 0;
 };
 

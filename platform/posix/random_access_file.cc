@@ -7,22 +7,21 @@
 
 #include <cerrno>
 
+#include "platform/posix/descriptor.h"
+
 namespace platform {
 namespace {
 
 class PosixRandomAccessFile final : public RandomAccessFile {
  public:
-  PosixRandomAccessFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
-  ~PosixRandomAccessFile() override { close(fd_); }
-  PosixRandomAccessFile(const PosixRandomAccessFile&) = delete;
-  PosixRandomAccessFile& operator=(const PosixRandomAccessFile&) = delete;
+  PosixRandomAccessFile(FileHandle file, uint64_t size) : file_(std::move(file)), size_(size) {}
 
   uint64_t size() const override { return size_; }
 
   int64_t ReadAt(uint64_t offset, size_t length, char* buffer) const override {
     size_t done = 0;
     while (done < length) {
-      ssize_t n = pread(fd_, buffer + done, length - done, static_cast<off_t>(offset + done));
+      ssize_t n = pread(Descriptor(file_), buffer + done, length - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return -1;
       if (n == 0) break;
@@ -31,10 +30,10 @@ class PosixRandomAccessFile final : public RandomAccessFile {
     return static_cast<int64_t>(done);
   }
 
-  intptr_t native_handle() const override { return fd_; }
+  intptr_t native_handle() const override { return file_.get(); }
 
  private:
-  const int fd_;
+  const FileHandle file_;
   const uint64_t size_;
 };
 
@@ -43,14 +42,12 @@ class PosixRandomAccessFile final : public RandomAccessFile {
 std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::string& path) {
   // Without O_NONBLOCK opening a pipe would wait for a writer; anything but a
   // regular file is refused below, and reads of regular files never block.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  FileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.valid()) return nullptr;
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<PosixRandomAccessFile>(fd, static_cast<uint64_t>(st.st_size));
+  if (fstat(Descriptor(file), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return std::make_unique<PosixRandomAccessFile>(std::move(file),
+                                                 static_cast<uint64_t>(st.st_size));
 }
 
 }  // namespace platform

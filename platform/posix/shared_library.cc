@@ -5,6 +5,8 @@
 
 namespace platform {
 
+static_assert(sizeof(void*) <= sizeof(intptr_t), "a library handle must fit");
+
 std::string SharedLibraryFileName(std::string_view name) {
   return "lib" + std::string(name) + ".so";
 }
@@ -17,11 +19,16 @@ std::unique_ptr<SharedLibrary> SharedLibrary::Load(const std::string& path, std:
     if (error) *error = dlerror();
     return nullptr;
   }
-  return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle));
+  return std::unique_ptr<SharedLibrary>(
+      new SharedLibrary(LibraryHandle(reinterpret_cast<intptr_t>(handle))));
 }
 
-SharedLibrary::~SharedLibrary() { dlclose(handle_); }
+void LibraryHandleKind::Close(intptr_t value) { dlclose(reinterpret_cast<void*>(value)); }
 
-void* SharedLibrary::Symbol(const std::string& name) const { return dlsym(handle_, name.c_str()); }
+SharedLibrary::~SharedLibrary() = default;
+
+void* SharedLibrary::Symbol(const std::string& name) const {
+  return dlsym(reinterpret_cast<void*>(handle_.get()), name.c_str());
+}
 
 }  // namespace platform

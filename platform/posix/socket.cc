@@ -154,7 +154,7 @@ IoResult Socket::SendFile(const RandomAccessFile& file, uint64_t offset, size_t 
   off_t position = static_cast<off_t>(offset);
   ssize_t n;
   do {
-    n = sendfile(Descriptor(handle_), static_cast<int>(file.native_handle()), &position,
+    n = sendfile(Descriptor(handle_), RandomAccessFileAccess::Descriptor(file), &position,
                  size);
   } while (n < 0 && errno == EINTR);
   int error = errno;

@@ -21,7 +21,7 @@
 namespace platform {
 namespace {
 
-static_assert(sizeof(pthread_t) <= sizeof(uintptr_t), "a thread handle must fit");
+static_assert(sizeof(pthread_t) <= sizeof(intptr_t), "a thread handle must fit");
 
 // Stacks kept for reuse, per size; more are unmapped when their thread ends.
 constexpr size_t kPooledStacks = 64;
@@ -96,30 +96,32 @@ void* RunBody(void* arg) {
 
 }  // namespace
 
+// Joining takes the handle back, so a handle that closes was never joined:
+// the thread is let go rather than left unjoinable.
+void ThreadHandleKind::Close(intptr_t value) { pthread_detach(static_cast<pthread_t>(value)); }
+
 Thread::~Thread() {
-  // Dropping a running thread's handle would leave it unjoinable.
-  if (started_) std::abort();
+  // Dropping a running thread's handle would leave nobody to wait for it.
+  if (joinable()) std::abort();
 }
 
 Thread::Thread(Thread&& other) noexcept
-    : handle_(other.handle_),
+    : handle_(std::move(other.handle_)),
       stack_base_(other.stack_base_),
-      stack_bytes_(other.stack_bytes_),
-      started_(std::exchange(other.started_, false)) {}
+      stack_bytes_(other.stack_bytes_) {}
 
 Thread& Thread::operator=(Thread&& other) noexcept {
   if (this != &other) {
-    if (started_) std::abort();
-    handle_ = other.handle_;
+    if (joinable()) std::abort();
+    handle_ = std::move(other.handle_);
     stack_base_ = other.stack_base_;
     stack_bytes_ = other.stack_bytes_;
-    started_ = std::exchange(other.started_, false);
   }
   return *this;
 }
 
 int Thread::Start(std::function<void()> body, size_t stack_bytes) {
-  if (started_) return EBUSY;
+  if (joinable()) return EBUSY;
   pthread_attr_t attr;
   if (int err = pthread_attr_init(&attr)) return err;
   Stack stack;
@@ -146,17 +148,15 @@ int Thread::Start(std::function<void()> body, size_t stack_bytes) {
     if (stack.base) Pool().Give(stack);
     return err;
   }
-  handle_ = static_cast<uintptr_t>(id);
+  handle_.Reset(static_cast<intptr_t>(id));
   stack_base_ = stack.base;
   stack_bytes_ = stack.size;
-  started_ = true;
   return 0;
 }
 
 void Thread::Join() {
-  if (!started_) return;
-  pthread_join(static_cast<pthread_t>(handle_), nullptr);
-  started_ = false;
+  if (!joinable()) return;
+  pthread_join(static_cast<pthread_t>(handle_.Release()), nullptr);
   // The thread is gone; nothing uses its stack any more.
   if (stack_base_) Pool().Give(Stack{stack_base_, stack_bytes_});
 }

@@ -42,16 +42,13 @@ class QueueAddress {
     address_.sun_family = AF_UNIX;
     std::string target = path_;
     if (target.size() >= sizeof address_.sun_path) {
-      dir_fd_ = open(UserRuntimeDirectory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (dir_fd_ < 0) return;
-      target = "/proc/self/fd/" + std::to_string(dir_fd_) + "/thread-" +
+      folder_.Reset(open(UserRuntimeDirectory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!folder_.valid()) return;
+      target = "/proc/self/fd/" + std::to_string(Descriptor(folder_)) + "/thread-" +
                std::to_string(thread_id);
     }
     memcpy(address_.sun_path, target.c_str(), target.size() + 1);
     length_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + target.size() + 1);
-  }
-  ~QueueAddress() {
-    if (dir_fd_ >= 0) close(dir_fd_);
   }
   QueueAddress(const QueueAddress&) = delete;
   QueueAddress& operator=(const QueueAddress&) = delete;
@@ -65,7 +62,7 @@ class QueueAddress {
   std::string path_;
   sockaddr_un address_{};
   socklen_t length_ = 0;
-  int dir_fd_ = -1;
+  FileHandle folder_;  // the runtime folder, when its path is too long
 };
 
 // How long the owner waits for the record of a connection it accepted; a
@@ -75,16 +72,15 @@ constexpr int kRecordWaitMs = 200;
 // Connects to `address`, sends one record and closes; only calls that are
 // safe inside a signal handler.
 bool SendRecord(const QueueAddress& address, const WireMessage& wire) {
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
+  SocketHandle socket_handle(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket_handle.valid()) return false;
+  const int fd = Descriptor(socket_handle);
   int rc;
   do {
     rc = connect(fd, address.get(), address.length());
   } while (rc != 0 && errno == EINTR);
-  bool sent = rc == 0 && send(fd, &wire, sizeof wire, MSG_NOSIGNAL) ==
-                             static_cast<ssize_t>(sizeof wire);
-  close(fd);
-  return sent;
+  return rc == 0 &&
+         send(fd, &wire, sizeof wire, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof wire);
 }
 
 // What the signal handler needs, prepared before it is installed.
@@ -143,15 +139,14 @@ std::unique_ptr<MessageQueue> MessageQueue::Create(std::string* error) {
     return nullptr;
   };
   if (!address.ok()) return fail("cannot reach");
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return fail("cannot make a socket for");
+  FileHandle queue(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!queue.valid()) return fail("cannot make a socket for");
   // A socket file with our id was left by an ended thread that had it before.
   unlink(address.path().c_str());
-  if (bind(fd, address.get(), address.length()) != 0 || listen(fd, SOMAXCONN) != 0) {
-    close(fd);
+  const int fd = Descriptor(queue);
+  if (bind(fd, address.get(), address.length()) != 0 || listen(fd, SOMAXCONN) != 0)
     return fail("cannot listen on");
-  }
-  return std::unique_ptr<MessageQueue>(new MessageQueue(FileHandle(fd), id, address.path()));
+  return std::unique_ptr<MessageQueue>(new MessageQueue(std::move(queue), id, address.path()));
 }
 
 MessageQueue::~MessageQueue() {
@@ -168,10 +163,9 @@ std::optional<ThreadMessage> MessageQueue::Get(int timeout_ms) {
   int fd = Descriptor(handle_);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (connection >= 0) {
-      std::optional<ThreadMessage> message = ReadRecord(connection);
-      close(connection);
+    SocketHandle connection(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (connection.valid()) {
+      std::optional<ThreadMessage> message = ReadRecord(Descriptor(connection));
       if (message) return message;
       continue;  // not one of ours: drop it
     }

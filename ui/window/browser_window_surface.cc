@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "common/file_routines.h"
 #include "common/json_text.h"
 #include "platform/file_system.h"
 #include "platform/roots.h"
@@ -42,7 +43,9 @@ std::string FindChromium() {
   return {};
 }
 
-std::string BrowserProfileFolder() { return platform::SystemLogDirectory() + "/Chromium"; }
+std::string BrowserProfileFolder() {
+  return common::JoinPath(platform::SystemLogDirectory(), "Chromium");
+}
 
 namespace {
 
