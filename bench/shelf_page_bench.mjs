@@ -107,7 +107,7 @@ async function main() {
         return performance.now() - start;
       };
       const out = { first: [], firstListing: [], page: [], pageListing: [], search: [], searchListing: [],
-        catalogue: [], catalogueListing: [] };
+        searchShortWord: [], catalogue: [], catalogueListing: [] };
       const firstTiming = performance.getEntriesByName("shelf-first-paint")[0];
       if (firstTiming) out.firstOnce = firstTiming.startTime;
       for (let i = 0; i < runs; ++i) {
@@ -120,6 +120,8 @@ async function main() {
         // for a view of the same kind that it has not seen either.
         const word = ["river", "moon", "garden", "star"][i % 4];
         out.search.push(await time(() => shelf.search(`${word} ${i * 13}`)));
+        // Words shorter than three characters are beyond the text index.
+        out.searchShortWord.push(String(i * 13).length < 3);
         const other = `bookinfo.title LIKE '%${word}%${i * 13 + 1}%'`;
         out.searchListing.push(await listing({ do: "spineSearch", where: `vellums.uid = '' AND (${other})`, orderby: "", page: 1 }));
         out.catalogue.push(await time(() => shelf.showCatalogue(`bench-cat-${(2 * i) % categories}`)));
@@ -142,6 +144,13 @@ async function main() {
       const list = percentile(figures[`${key}Listing`], 0.95);
       console.log(`${label.padEnd(24)} ${total.toFixed(1).padStart(9)} ${list.toFixed(1).padStart(13)} ` +
         `${(total - list).toFixed(1).padStart(12)}   ${total < 100 ? "met" : "MISSED"} (< 100 ms)`);
+    }
+    for (const short of [false, true]) {
+      const runs = figures.search.filter((_, i) => figures.searchShortWord[i] === short);
+      if (runs.length) {
+        console.log(`  search, ${short ? "a word under 3 characters" : "every word 3+ characters"}: ` +
+          `p95 ${percentile(runs, 0.95).toFixed(1)} ms over ${runs.length} runs`);
+      }
     }
     const longest = figures.longTasks.length ? Math.max(...figures.longTasks) : 0;
     console.log(`long tasks over 50 ms: ${figures.longTasks.length} (longest ${longest.toFixed(0)} ms)`);

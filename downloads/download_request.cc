@@ -8,7 +8,7 @@ namespace downloads {
 
 void RequestDownload(const std::string& address, const std::string& user_id,
                      DownloadCenter* center, const DownloadRequestServices& services) {
-  std::string user = common::AnsiToUtf8(user_id);
+  std::string user = user_id;
   std::string url = address + "&uid=" + common::UrlEncodeForm(user);
   std::string answer = services.fetch(url);
   common::XmlDomDocument doc;

@@ -26,8 +26,8 @@ struct DownloadRequestServices {
   std::function<void(const std::vector<std::string>& names)> report_already_here;
 };
 
-// Fetches `address` + "&uid=" + the user id (converted from the system code
-// page to UTF-8 and percent-encoded, so it cannot add parameters of its own).
+// Fetches `address` + "&uid=" + the user id (UTF-8, percent-encoded, so it
+// cannot add parameters of its own).
 // The answer's root attribute `uid` replaces the user id when present; only
 // the text before a first "," counts. With a user, the answer goes to
 // `center`; when that added nothing, or there is no user, the failure is

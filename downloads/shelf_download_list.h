@@ -59,7 +59,7 @@ class ShelfDownloadList final : private DownloadHost {
   static constexpr size_t kMaxWaitingRequests = 64;
 
   // Asks the store at `address` for the books to download for `user_id`
-  // (system code page) and queues them, on one of the request threads;
+  // (UTF-8) and queues them, on one of the request threads;
   // returns at once. Ignored once stopped; a request past the waiting ones
   // is reported as failed.
   void RequestDownload(std::string address, std::string user_id);

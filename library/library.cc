@@ -8,6 +8,7 @@
 #include "library/catalogue_database.h"
 #include "library/search_condition.h"
 #include "library/shelf_listing.h"
+#include "library/text_index.h"
 
 namespace library {
 
@@ -28,14 +29,15 @@ LibraryStatus Write(const std::string& user, Operation operation) {
   }
 }
 
-// Writes one page of the view that `make_view` builds for the handle's user.
+// Writes one page of the view that `make_view` builds for the handle's user
+// and connection.
 template <typename MakeView>
 LibraryStatus Listing(const std::string& user, int page_size, int page, std::string* xml,
                       ListingCache* cache, MakeView make_view) {
   if (page_size < 1 || page < 1) return LibraryStatus::kDatabaseError;
   try {
     BookDatabase books(user);
-    const std::optional<ShelfView> view = make_view(books.user());
+    const std::optional<ShelfView> view = make_view(books.user(), books.db());
     if (!view) return LibraryStatus::kDatabaseError;
     WriteListing(books.db(), books.path(), *view, page_size, page, xml, cache);
     return LibraryStatus::kDone;
@@ -159,9 +161,10 @@ LibraryStatus ListShelf(const std::string& user, const std::string& catalogue_id
                         const std::string& language, int page_size, int page, std::string* xml,
                         ListingCache* cache) {
   if (catalogue_id.empty()) return LibraryStatus::kDatabaseError;
-  return Listing(user, page_size, page, xml, cache, [&](const std::string& upper_user) {
-    return std::optional<ShelfView>(CatalogueView(upper_user, catalogue_id, language));
-  });
+  return Listing(user, page_size, page, xml, cache,
+                 [&](const std::string& upper_user, common::SqlDatabase&) {
+                   return std::optional<ShelfView>(CatalogueView(upper_user, catalogue_id, language));
+                 });
 }
 
 LibraryStatus SearchBooks(const std::string& user, const std::string& language,
@@ -169,7 +172,12 @@ LibraryStatus SearchBooks(const std::string& user, const std::string& language,
                           int page, std::string* xml, ListingCache* cache) {
   // A search is not limited to the user's books.
   return Listing(user, page_size, page, xml, cache,
-                 [&](const std::string&) { return SearchView(language, condition, order); });
+                 [&](const std::string&, common::SqlDatabase& db) {
+                   return SearchView(language, condition, order,
+                                     [&](const std::string& candidates) {
+                                       return TextIndexUsable(db) && FewCandidates(db, candidates);
+                                     });
+                 });
 }
 
 std::optional<std::string> SimpleSearchCondition(const std::string& type,

@@ -14,6 +14,7 @@
 #include "common/file_routines.h"
 #include "common/sql_buffer.h"
 #include "library/library_schema.h"
+#include "library/text_index.h"
 
 namespace library {
 
@@ -45,6 +46,7 @@ LibraryDatabase::LibraryDatabase(std::string_view user_id)
   if (path_.empty()) throw common::CppSQLite3Exception(SQLITE_CANTOPEN, "unusable library path");
   db_->open(path_);
   RepairSchema(*db_);
+  AttachTextIndex(*db_, path_);  // searches without it read every record
 }
 
 LibraryDatabase::LibraryDatabase(std::string_view user_id, common::SqlDatabase& db)
@@ -142,6 +144,7 @@ WriteTransaction::~WriteTransaction() {
 }
 
 void WriteTransaction::Commit() {
+  CatchUpTextIndex(db_);
   db_.execDML("commit;");
   open_ = false;
 }

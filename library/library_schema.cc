@@ -60,24 +60,47 @@ const char* const kLookupIndexes[] = {
     "create index if not exists ibookinfolanguage on bookinfo(language, id);",
 };
 
-const char kCountLookupIndexes[] =
-    "select count(*) from sqlite_master where type='index' and name in ('ivellumsid', "
-    "'ivellumsparent', 'ivellumsunread', 'ivellumsdeleted', 'iveluserid', 'iveluserrecent', 'ibookinfolanguage');";
+// The log of changed records that keeps the text index (text_index.h) in
+// step with bookinfo whoever writes it: plain triggers, which every version
+// of SQLite runs, note the key of each record inserted, changed or removed.
+// A row of NULLs asks for the whole index to be built again; it is written
+// whenever the triggers had to be made, so a file that had none (an earlier
+// version's, or one whose bookinfo was made again) gets its index rebuilt on
+// open, once.
+const char kCreateChangeLog[] = "create table bookinfochanges(id, language);";
+const char* const kChangeTriggers[] = {
+    "create trigger if not exists bookinfochangedinsert after insert on bookinfo begin insert into "
+    "bookinfochanges values(new.id, new.language); end;",
+    "create trigger if not exists bookinfochangedupdate after update on bookinfo begin insert into "
+    "bookinfochanges values(old.id, old.language); insert into bookinfochanges values(new.id, "
+    "new.language); end;",
+    "create trigger if not exists bookinfochangeddelete after delete on bookinfo begin insert into "
+    "bookinfochanges values(old.id, old.language); end;",
+};
 
-// The tables and the lookup indexes as the file's own catalogue lists them,
-// in one statement: every table a probe would find is listed under its name.
+const char kCountAdditions[] =
+    "select count(*) from sqlite_master where (type='index' and name in ('ivellumsid', "
+    "'ivellumsparent', 'ivellumsunread', 'ivellumsdeleted', 'iveluserid', 'iveluserrecent', "
+    "'ibookinfolanguage')) or (type='table' and name='bookinfochanges') or (type='trigger' and "
+    "name in ('bookinfochangedinsert', 'bookinfochangedupdate', 'bookinfochangeddelete'));";
+constexpr int kAdditions = static_cast<int>(std::size(kLookupIndexes) + 1 + std::size(kChangeTriggers));
+
+// The tables and everything this version adds, as the file's own catalogue
+// lists them, in one statement: every table a probe would find is listed
+// under its name.
 const char kCountSchemaEntries[] =
     "select count(*) from sqlite_master where (type='table' and name in ('vellums', 'vellum', "
-    "'bookinfo', 'veluser')) or (type='index' and name in ('ivellumsid', 'ivellumsparent', "
-    "'ivellumsunread', 'ivellumsdeleted', 'iveluserid', 'iveluserrecent', 'ibookinfolanguage'));";
+    "'bookinfo', 'veluser', 'bookinfochanges')) or (type='index' and name in ('ivellumsid', "
+    "'ivellumsparent', 'ivellumsunread', 'ivellumsdeleted', 'iveluserid', 'iveluserrecent', "
+    "'ibookinfolanguage')) or (type='trigger' and name in ('bookinfochangedinsert', "
+    "'bookinfochangedupdate', 'bookinfochangeddelete'));";
 
 // True when everything RepairSchema would look for is there, so that it has
 // nothing to do. Every operation opens the file, so this is the common case,
 // and one statement (one read of the file) instead of five.
 bool SchemaComplete(common::SqlDatabase& db) {
   try {
-    return db.execScalar(kCountSchemaEntries) ==
-           static_cast<int>(std::size(kTables) + std::size(kLookupIndexes));
+    return db.execScalar(kCountSchemaEntries) == static_cast<int>(std::size(kTables)) + kAdditions;
   } catch (const common::CppSQLite3Exception&) {
     return false;  // the table by table check below decides
   }
@@ -102,9 +125,20 @@ void RepairSchema(common::SqlDatabase& db) {
   try {
     // Checking first keeps the common case a read: "if not exists" alone
     // would still take the write lock on every open.
-    if (db.execScalar(kCountLookupIndexes) == static_cast<int>(std::size(kLookupIndexes))) return;
+    if (db.execScalar(kCountAdditions) == kAdditions) return;
     db.execDML("begin immediate;");
     for (const char* index : kLookupIndexes) db.execDML(index);
+    if (db.execScalar("select count(*) from sqlite_master where type='table' and "
+                      "name='bookinfochanges';") == 0)
+      db.execDML(kCreateChangeLog);
+    // Without all of its triggers (a new log, or a bookinfo made again) the
+    // log may have missed changes.
+    if (db.execScalar("select count(*) from sqlite_master where type='trigger' and name in "
+                      "('bookinfochangedinsert', 'bookinfochangedupdate', "
+                      "'bookinfochangeddelete');") != static_cast<int>(std::size(kChangeTriggers))) {
+      for (const char* trigger : kChangeTriggers) db.execDML(trigger);
+      db.execDML("insert into bookinfochanges values(NULL, NULL);");
+    }
     db.execDML("commit;");
   } catch (const common::CppSQLite3Exception&) {
     try {

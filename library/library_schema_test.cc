@@ -41,8 +41,10 @@ const std::vector<std::string> kFullSchema = {
     "index|ivellumsunread",  "index|iveluserid",     "index|iveluserrecent",
     "index|sqlite_autoindex_bookinfo_1", "index|sqlite_autoindex_vellum_1",
     "index|sqlite_autoindex_vellums_1",  "index|sqlite_autoindex_veluser_1",
-    "table|bookinfo",       "table|vellum",         "table|vellums",
-    "table|veluser"};
+    "table|bookinfo",       "table|bookinfochanges", "table|vellum",
+    "table|vellums",        "table|veluser",
+    "trigger|bookinfochangeddelete", "trigger|bookinfochangedinsert",
+    "trigger|bookinfochangedupdate"};
 
 TEST_F(LibrarySchemaTest, CreatesEveryTableAsEarlierVersionsDid) {
   std::string location;

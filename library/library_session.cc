@@ -5,6 +5,7 @@
 
 #include "library/book_database.h"
 #include "library/catalogue_database.h"
+#include "library/text_index.h"
 
 namespace library {
 
@@ -75,6 +76,7 @@ bool LibrarySession::CommitIfDue() {
 bool LibrarySession::Commit() {
   if (!in_batch_) return true;
   try {
+    CatchUpTextIndex(books_->db());
     books_->db().execDML("commit;");
     in_batch_ = false;
     batch_units_.clear();

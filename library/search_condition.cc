@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "library/search_condition.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -138,15 +139,65 @@ bool IsKeyword(const Token& token, std::string_view keyword) {
   return token.kind == Kind::kWord && SameWord(token.text, keyword);
 }
 
+// The columns the text index holds.
+constexpr std::array<std::string_view, 9> kIndexedColumns = {
+    "seriestitle", "title",     "author",   "country",    "issuer",
+    "translator",  "copyright", "keywords", "description"};
+
+// The index query that finds every text a LIKE pattern matches, in `column`:
+// each run of three characters or more without a wildcard, as a phrase of
+// trigrams, all of them; "" when there is no such run.
+std::string IndexQuery(std::string_view column, std::string_view pattern) {
+  std::string phrases;
+  size_t start = 0;
+  for (size_t i = 0; i <= pattern.size(); ++i) {
+    if (i < pattern.size() && pattern[i] != '%' && pattern[i] != '_') continue;
+    const std::string_view run = pattern.substr(start, i - start);
+    start = i + 1;
+    // Counted by the first byte of each UTF-8 character.
+    const auto characters = std::count_if(run.begin(), run.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    if (characters < 3) continue;
+    if (!phrases.empty()) phrases += " AND ";
+    phrases += '"';
+    for (const char c : run) {
+      phrases += c;
+      if (c == '"') phrases += '"';
+    }
+    phrases += '"';
+  }
+  return phrases.empty() ? std::string() : std::string(column) + " : (" + phrases + ")";
+}
+
+// A query of the text index whose rows hold every record that may meet a
+// part of a condition; empty when the part may hold for any record.
+struct Found {
+  std::string query;
+};
+
+Found Combine(const Found& a, const Found& b, std::string_view op) {
+  return {"(" + a.query + ") " + std::string(op) + " (" + b.query + ")"};
+}
+
 class ConditionCompiler {
  public:
   explicit ConditionCompiler(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}
 
   const ConditionColumns& columns() const { return columns_; }
 
-  std::optional<std::string> Compile() {
+  // `found`: the ids that may meet the condition (see Found).
+  std::optional<std::string> Compile(std::string* found) {
     std::string sql;
-    if (!Condition(&sql, 0) || Peek().kind != Kind::kEnd) return std::nullopt;
+    Found candidates;
+    if (!Condition(&sql, &candidates, 0) || Peek().kind != Kind::kEnd) return std::nullopt;
+    found->clear();
+    if (!candidates.query.empty()) {
+      common::SqlBuffer select;
+      *found = select.format(
+          "select rowid as key from booktext.bookinfotext where bookinfotext match %Q",
+          candidates.query);
+    }
     return sql;
   }
 
@@ -154,44 +205,51 @@ class ConditionCompiler {
   const Token& Peek() const { return tokens_[pos_]; }
   const Token& Take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
 
-  bool Condition(std::string* sql, int depth) {
-    if (!Term(sql, depth)) return false;
+  // Any record may meet an OR whose every part is not narrowed.
+  bool Condition(std::string* sql, Found* found, int depth) {
+    if (!Term(sql, found, depth)) return false;
     while (IsKeyword(Peek(), "or")) {
       Take();
       *sql += " OR ";
-      if (!Term(sql, depth)) return false;
+      Found other;
+      if (!Term(sql, &other, depth)) return false;
+      *found = found->query.empty() || other.query.empty() ? Found{} : Combine(*found, other, "OR");
     }
     return true;
   }
 
-  bool Term(std::string* sql, int depth) {
-    if (!Factor(sql, depth)) return false;
+  bool Term(std::string* sql, Found* found, int depth) {
+    if (!Factor(sql, found, depth)) return false;
     while (IsKeyword(Peek(), "and")) {
       Take();
       *sql += " AND ";
-      if (!Factor(sql, depth)) return false;
+      Found other;
+      if (!Factor(sql, &other, depth)) return false;
+      if (found->query.empty()) *found = std::move(other);
+      else if (!other.query.empty()) *found = Combine(*found, other, "AND");
     }
     return true;
   }
 
-  bool Factor(std::string* sql, int depth) {
+  bool Factor(std::string* sql, Found* found, int depth) {
     if (depth >= kMaxSearchNesting) return false;
     if (IsKeyword(Peek(), "not")) {
       Take();
       *sql += "NOT ";
-      return Factor(sql, depth + 1);
+      Found ignored;  // a record outside a set may be anywhere
+      return Factor(sql, &ignored, depth + 1);
     }
     if (Peek().kind == Kind::kOpen) {
       Take();
       *sql += "(";
-      if (!Condition(sql, depth + 1) || Take().kind != Kind::kClose) return false;
+      if (!Condition(sql, found, depth + 1) || Take().kind != Kind::kClose) return false;
       *sql += ")";
       return true;
     }
-    return Comparison(sql);
+    return Comparison(sql, found);
   }
 
-  bool Comparison(std::string* sql) {
+  bool Comparison(std::string* sql, Found* found) {
     const Token& column_token = Take();
     if (column_token.kind != Kind::kWord) return false;
     const std::optional<std::string> column = ResolveColumn(column_token.text);
@@ -220,6 +278,11 @@ class ConditionCompiler {
     if (literal.kind == Kind::kText) {
       common::SqlBuffer quoted;
       value = quoted.format("%Q", literal.text);
+      // A text equal to the value is also LIKE it, taken as a pattern.
+      const std::string_view name = std::string_view(*column).substr(column->find('.') + 1);
+      if ((op == "LIKE" || op == "=" || op == "==") && !column->starts_with("vellums.") &&
+          FindColumn(kIndexedColumns, name))
+        found->query = IndexQuery(name, literal.text);
     } else if (literal.kind == Kind::kNumber) {
       value = literal.text;  // digits, an optional sign and point only
     } else {
@@ -244,13 +307,16 @@ bool IsSearchColumn(std::string_view name) {
 }
 
 std::optional<std::string> CompileSearchCondition(std::string_view text,
-                                                  ConditionColumns* columns) {
+                                                  ConditionColumns* columns,
+                                                  std::string* candidates) {
   if (text.size() > kMaxSearchText) return std::nullopt;
   std::optional<std::vector<Token>> tokens = Tokenize(text);
   if (!tokens) return std::nullopt;
   ConditionCompiler compiler(std::move(*tokens));
-  std::optional<std::string> sql = compiler.Compile();
+  std::string found;
+  std::optional<std::string> sql = compiler.Compile(&found);
   if (columns) *columns = compiler.columns();
+  if (candidates) *candidates = sql ? found : std::string();
   return sql;
 }
 

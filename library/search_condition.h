@@ -23,9 +23,14 @@ struct ConditionColumns {
 
 // The SQL of a condition; nullopt when the text is not in the language, is
 // longer than kMaxSearchText bytes, or nests deeper than kMaxSearchNesting.
-// `columns`, when given, tells which columns are named.
+// `columns`, when given, tells which columns are named. `candidates`, when
+// given, receives a select of keys ("key") of the text index (text_index.h)
+// that holds the key of every record meeting the condition, or "" when the
+// index cannot narrow the search (no LIKE or equality of three characters or
+// more in a row, or a NOT or OR that reaches beyond them).
 std::optional<std::string> CompileSearchCondition(std::string_view text,
-                                                  ConditionColumns* columns = nullptr);
+                                                  ConditionColumns* columns = nullptr,
+                                                  std::string* candidates = nullptr);
 // The SQL of an order list ("col ASC, col2 DESC"); nullopt when invalid.
 std::optional<std::string> CompileSearchOrder(std::string_view text);
 // True when `name` is a column a condition may name on its own ("title",

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -160,24 +161,37 @@ ShelfView CatalogueView(const std::string& user, const std::string& catalogue_id
 }
 
 std::optional<ShelfView> SearchView(const std::string& language, const std::string& condition,
-                                    const std::string& order) {
+                                    const std::string& order,
+                                    const std::function<bool(const std::string&)>& narrow) {
   if (condition.empty() && order.empty()) return std::nullopt;
   std::optional<std::string> where;
   ConditionColumns columns;
-  if (!condition.empty() && !(where = CompileSearchCondition(condition, &columns)))
+  std::string candidates;
+  if (!condition.empty() && !(where = CompileSearchCondition(condition, &columns, &candidates)))
     return std::nullopt;
   std::optional<std::string> order_by;
   if (!order.empty() && !(order_by = CompileSearchOrder(order))) return std::nullopt;
   common::SqlBuffer sql;
   ShelfView view;
   view.language = language;
-  // A search that filters on the records reads them in one pass and looks up
-  // the few entries that match, instead of looking up a record for every
-  // entry of the library. The owner alone picks no few entries (the shared
-  // ones are the whole library), so it does not change that; other entry
-  // columns may, and so may the owner on its own, whose entries are then
-  // read in their index's order.
-  if (columns.entries || (columns.owner && !columns.records)) {
+  if (!candidates.empty() && narrow && narrow(candidates)) {
+    // The index names the records that may match, and those changed since
+    // it last took changes in; the condition below decides. Each id once,
+    // so every record is joined exactly as often as in the plans below.
+    view.rows_sql = "select bookinfo.id from (select k.id as id from (" + candidates +
+                    ") as f cross join booktext.bookinfokeys as k on k.key = f.key where ";
+    view.rows_sql += sql.format(
+        "k.language='%q' union select id from main.bookinfochanges) as found cross join bookinfo "
+        "on bookinfo.id = found.id cross join vellums on vellums.id = bookinfo.id where "
+        "bookinfo.language='%q' and type=1 and isdeleted=0",
+        language, language);
+  } else if (columns.entries || (columns.owner && !columns.records)) {
+    // A search that filters on the records reads them in one pass and looks
+    // up the few entries that match, instead of looking up a record for
+    // every entry of the library. The owner alone picks no few entries (the
+    // shared ones are the whole library), so it does not change that; other
+    // entry columns may, and so may the owner on its own, whose entries are
+    // then read in their index's order.
     view.rows_sql = sql.format(
         "select bookinfo.id from vellums inner join bookinfo on vellums.id = bookinfo.id where "
         "bookinfo.language='%q' and type=1 and isdeleted=0",

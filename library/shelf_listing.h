@@ -9,6 +9,7 @@
 #ifndef VELLUM_LIBRARY_SHELF_LISTING_H_
 #define VELLUM_LIBRARY_SHELF_LISTING_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,9 +32,14 @@ struct ShelfView {
 ShelfView CatalogueView(const std::string& user, const std::string& catalogue_id,
                         const std::string& language);
 // The view of a search; nullopt when the condition or order is not valid, or
-// both are empty.
-std::optional<ShelfView> SearchView(const std::string& language, const std::string& condition,
-                                    const std::string& order);
+// both are empty. When the text index can narrow the search, `narrow` is
+// asked whether to take the candidates it names (see CompileSearchCondition)
+// instead of reading every record; the rows are the same either way. Left
+// empty, or on a connection without the index (TextIndexUsable), it must
+// answer false.
+std::optional<ShelfView> SearchView(
+    const std::string& language, const std::string& condition, const std::string& order,
+    const std::function<bool(const std::string& candidates)>& narrow = {});
 
 // Writes the page document of `view` into `xml`, reading the view through
 // `cache` (may be null) and everything in one read transaction of `db` (a

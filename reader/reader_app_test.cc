@@ -58,7 +58,11 @@ class ScriptedSignIn : public ReaderSignIn {
     ports.push_back(port);
     int result = results_.empty() ? 0 : results_.front();
     if (!results_.empty()) results_.pop_front();
-    if (result == 1 || result == 2) *user = {.uid = uid_, .password = "typed", .token = "page-token"};
+    if (result == 1 || result == 2) {
+      user->uid = uid_;
+      user->password = "typed";
+      user->token = "page-token";
+    }
     return result;
   }
   std::vector<int> ports;

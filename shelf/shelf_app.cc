@@ -292,8 +292,7 @@ void ShelfApp::HandleStoreAddress(const std::string& lowered_line) {
   std::string login = common::StoreLoginAddress();
   for (const std::string& address : request.download_addresses) {
     if (!deps_.downloads || (!IsOnHostOf(address, web) && !IsOnHostOf(address, login))) continue;
-    // The download list takes the user in the system code page.
-    deps_.downloads->RequestDownload(address, common::Utf8ToAnsi(request.uid));
+    deps_.downloads->RequestDownload(address, request.uid);
   }
   if (sign_in_state_ >= 1 || !deps_.sign_in) return;
   HoldMessages hold(this);

@@ -317,7 +317,7 @@ void ShelfCommandHandler::DownloadFiles(Request request, Response response) {
   downloads::ShelfDownloadList* list = state_.download_list();
   if (list && (IsOnStoreServer(address, common::StoreWebAddress()) ||
                IsOnStoreServer(address, common::StoreLoginAddress())))
-    list->RequestDownload(std::move(address), common::Utf8ToAnsi(request.Get("uid")));
+    list->RequestDownload(std::move(address), request.Get("uid"));
   Truth(response, true);
 }
 

@@ -316,9 +316,7 @@ void ShelfWindow::HandleFlash(const std::string& command, const std::string& arg
   } else if (is("velteach")) {
     if (!tour_) StartTour();
   } else if (is("bagDownload")) {
-    // The download list takes the user in the system code page.
-    if (parts_.downloads)
-      parts_.downloads->AskStore(args, common::Utf8ToAnsi(host_->user().uid));
+    if (parts_.downloads) parts_.downloads->AskStore(args, host_->user().uid);
   } else if (is("UpdateClick")) {
     if (host_->run_updater_on_exit()) RunUpdater();
   }

@@ -471,8 +471,8 @@ TEST_F(ShelfWindowTest, OpensBooksWithTheReaderAsAnArgumentList) {
 }
 
 // The user and the document are UTF-8 in memory whatever the system code
-// page: the page gets them as they are, and only the reader's command line
-// and the download list, which take the system code page, get GBK.
+// page: the page and the download list get them as they are, and only the
+// reader's command line, which takes the system code page, gets GBK.
 TEST_F(ShelfWindowTest, AChineseUserMeetsTheSystemCodePageOnlyAtItsEdges) {
   platform::SetSystemCodePage(platform::kCodePageGbk);
   const std::string uid = "读者";
@@ -494,8 +494,8 @@ TEST_F(ShelfWindowTest, AChineseUserMeetsTheSystemCodePageOnlyAtItsEdges) {
   EXPECT_EQ(read_marks_, std::vector<std::string>{uid + " bk-1"});  // the library is UTF-8
   page_->Flash("bagDownload", "http://store.example/download?books=b1");
   Step();
-  EXPECT_EQ(downloads_.requests,
-            std::vector<std::string>{gbk_uid + " http://store.example/download?books=b1"});
+  EXPECT_EQ(downloads_.requests,  // the download list is UTF-8 too
+            std::vector<std::string>{uid + " http://store.example/download?books=b1"});
   platform::SetSystemCodePage(platform::kCodePageUtf8);
 }
 

@@ -28,8 +28,11 @@ export function t(key, values = {}) {
     name in values ? String(values[name]) : `{${name}}`);
 }
 
+// Both languages group thousands with ",". Written out rather than through
+// Intl, whose first use loads locale data in the middle of the first paint.
 export function formatNumber(n) {
-  return new Intl.NumberFormat(language).format(n);
+  const [whole, fraction] = String(n).split(".");
+  return whole.replace(/\B(?=(\d{3})+$)/g, ",") + (fraction ? `.${fraction}` : "");
 }
 
 export function bookCount(n) {
@@ -45,7 +48,8 @@ export function formatBytes(bytes) {
     bytes /= 1024;
     ++i;
   }
-  return `${new Intl.NumberFormat(language, { maximumFractionDigits: i ? 1 : 0 }).format(bytes)} ${units[i]}`;
+  const rounded = i ? Math.round(bytes * 10) / 10 : Math.round(bytes);
+  return `${formatNumber(rounded)} ${units[i]}`;
 }
 
 // Fills the static texts: data-text (content), data-label (aria-label and

@@ -88,7 +88,8 @@ class ShelfPage {
     this.loadCounts();
     requestAnimationFrame(() => setTimeout(() => performance.mark("shelf-first-paint"), 0));
     this.started = true;
-    if (this.tourWanted) this.tour.show();
+    // In a task of its own: measuring where to point makes a layout.
+    if (this.tourWanted) requestAnimationFrame(() => setTimeout(() => this.tour.show(), 0));
     document.body.dataset.ready = "1";
   }
 
