@@ -1,8 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The updater's staging against the curl command-line tool fetching the same
 // files from the test store (vellum-store) in the same run, each as a process
-// of its own so that its time and peak memory are its own. Workloads, chosen
-// with --workload=NAME (default: all):
+// of its own so that its time and peak memory are its own.
+//
+// The reference is one curl process fetching every file in turn into a file
+// of its own, keeping its connection between them (as long as the store keeps
+// it open), and checking nothing. Ours is one process too, and its time also
+// holds what curl does not do: the list and its signature (two more requests
+// and the signature check), the list's serial recorded and flushed, the
+// CRC-32, SHA-256 and length of every file, the staged copies renamed into
+// place and the records of the staging. Both start as fresh processes.
+//
+// Workloads, chosen with --workload=NAME (default: all):
 //   staging  a signed list of --files (20) files of --size-mib (5) MiB each,
 //            every one missing: list, signature, fetch, checks, staged writes
 //   large    the same with --large-files (2) files of --large-mib (100) MiB,
@@ -144,7 +153,11 @@ int main(int argc, char** argv) {
   auto store = bench::StartStore(store_dir.string(), {"--signing-key", VELLUM_SIGNING_KEY});
   const std::string base = store->Url("");
   bench::PrintMachine();
-  std::printf("update files from vellum-store over loopback; median of %d runs\n", runs);
+  std::printf("update files from vellum-store over loopback; median of %d runs\n"
+              "curl: one process, the files in turn over a kept connection, no checks\n"
+              "ours: one process, also the list and its signature, the serial, CRC-32, "
+              "SHA-256 and length of every file, and the staging records\n",
+              runs);
 
   auto fresh_program = [&] {
     fs::remove_all(program);

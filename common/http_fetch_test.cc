@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/http_transfer.h"
 #include "platform/testing/test_listener.h"
 
 namespace common {
@@ -392,6 +393,49 @@ TEST_F(HttpFetchTest, ConcurrentCallsEachGetTheirAnswer) {
   }
   for (std::thread& t : threads) t.join();
   for (const std::string& body : bodies) EXPECT_EQ(body, "hello");
+}
+
+// Reads one request's header block; false once the client hangs up or
+// stays silent for 10 seconds.
+bool ReadHead(int fd) {
+  std::string data;
+  char buf[4096];
+  while (data.find("\r\n\r\n") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) return false;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Exchanges run through one session share its connection; one whose body
+// its caller refused closes the connection, and the next opens another.
+TEST_F(HttpFetchTest, ASessionKeepsItsConnectionBetweenExchanges) {
+  std::atomic<int> connections{0};
+  RawServer server([&connections](int fd) {
+    ++connections;
+    do Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    while (ReadHead(fd));
+  });
+  HttpSession session;
+  auto exchange = [&](bool refuse_body) {
+    HttpTransferRequest request;
+    request.url = *ParseHttpUrl(server.Url("/x"));
+    request.max_body_size = 100;
+    if (refuse_body) request.take_body = [](std::string_view) { return false; };
+    return RunHttpTransfer(request, &session);
+  };
+  for (int i = 0; i < 3; ++i) {
+    HttpTransferResult result = exchange(false);
+    EXPECT_EQ(result.outcome, HttpTransferOutcome::kComplete);
+    EXPECT_EQ(result.body, "hello");
+  }
+  EXPECT_EQ(connections, 1);
+  EXPECT_EQ(exchange(true).outcome, HttpTransferOutcome::kFailed);
+  EXPECT_EQ(exchange(false).body, "hello");
+  EXPECT_EQ(connections, 2);
 }
 
 TEST_F(HttpFetchTest, TimedGetNeedsTheWholeAnnouncedBody) {

@@ -2,6 +2,7 @@
 #include "common/http_transfer.h"
 
 #include <memory>
+#include <optional>
 
 #include "common/curl_handles.h"
 
@@ -96,6 +97,14 @@ bool AddHeaders(CurlHandles& handles, std::string_view block) {
   return (has_accept || add("Accept:")) && add("Expect:");
 }
 
+void SessionExchangeStarts(CurlHandles& handles) {
+  if (handles.attached) curl_multi_remove_handle(handles.multi, handles.easy);
+  handles.attached = false;
+  curl_easy_reset(handles.easy);
+  curl_slist_free_all(handles.headers);
+  handles.headers = nullptr;
+}
+
 bool Configure(CurlHandles& handles, Exchange& exchange, const HttpTransferRequest& request,
                const std::string& url) {
   CURL* easy = handles.easy;
@@ -123,11 +132,19 @@ bool Configure(CurlHandles& handles, Exchange& exchange, const HttpTransferReque
 
 }  // namespace
 
-HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request) {
+HttpSession::HttpSession() : handles_(std::make_unique<CurlHandles>()) {}
+
+HttpSession::~HttpSession() = default;
+
+HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request, HttpSession* session) {
   HttpTransferResult result;
   if (request.keep_going && !request.keep_going()) return result;
-  CurlHandles handles;
+  std::optional<CurlHandles> own;
+  CurlHandles& handles = session ? *session->handles_ : own.emplace();
   if (!handles.multi || !handles.easy) return result;
+  // A session's handles come back with the previous exchange's options and
+  // header lines; its connections stay in the multi handle.
+  if (session) SessionExchangeStarts(handles);
   Exchange exchange;
   exchange.request = &request;
   exchange.easy = handles.easy;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // One HTTP exchange over libcurl, the engine under the client routines of
 // http_fetch.h: send one request, take in one answer (redirects are not
-// followed), watch for stalls and cancellation. Every call has its own
-// session and connection and closes them before it returns; nothing is shared
-// between calls, so calls may run on any threads at the same time.
+// followed), watch for stalls and cancellation. A call without an HttpSession
+// has its own session and connection and closes them before it returns;
+// nothing is shared between such calls, so they may run on any threads at the
+// same time. Calls given one HttpSession share its open connections.
 #ifndef VELLUM_COMMON_HTTP_TRANSFER_H_
 #define VELLUM_COMMON_HTTP_TRANSFER_H_
 
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +69,27 @@ struct HttpTransferResult {
   std::string body;   // what arrived; cleared when the outcome is kFailed
 };
 
-HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request);
+struct CurlHandles;
+
+// Keeps the connections of exchanges run one after the other, so that an
+// exchange with a server the session spoke to before goes over the open
+// connection instead of a new one (as long as the server keeps it open).
+// Tied to one owner thread: its exchanges run one at a time.
+class HttpSession {
+ public:
+  HttpSession();
+  ~HttpSession();
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+ private:
+  friend HttpTransferResult RunHttpTransfer(const HttpTransferRequest&, HttpSession*);
+  std::unique_ptr<CurlHandles> handles_;
+};
+
+// Runs the exchange, on `session`'s connections when given.
+HttpTransferResult RunHttpTransfer(const HttpTransferRequest& request,
+                                   HttpSession* session = nullptr);
 
 }  // namespace common
 

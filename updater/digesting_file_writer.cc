@@ -9,21 +9,20 @@ namespace updater {
 DigestingFileWriter::DigestingFileWriter() : writer_([this] { Write(); }) {}
 
 DigestingFileWriter::~DigestingFileWriter() {
-  if (file_) Finish();
+  End();
   {
     std::lock_guard<std::mutex> lock(mu_);
-    ending_ = true;
+    ending_ = true;  // the thread still writes every queued block first
   }
   changed_.notify_all();
   writer_.join();
 }
 
 void DigestingFileWriter::Begin(std::unique_ptr<platform::ReadWriteFile> file) {
-  file_ = std::move(file);
-  digest_ = std::make_unique<FileDigest>();
-  offset_ = 0;
-  std::lock_guard<std::mutex> lock(mu_);
-  failed_ = false;
+  auto job = std::make_unique<Job>();
+  job->file = std::move(file);
+  jobs_.push_back(std::move(job));
+  adding_ = true;
 }
 
 bool DigestingFileWriter::Add(std::string_view bytes) {
@@ -33,50 +32,75 @@ bool DigestingFileWriter::Add(std::string_view bytes) {
     std::memcpy(filling_.bytes.get() + filling_.size, bytes.data(), n);
     filling_.size += n;
     bytes.remove_prefix(n);
-    if (filling_.size == kBlockBytes) Submit();
+    if (filling_.size == kBlockBytes) Submit(false);
   }
   std::lock_guard<std::mutex> lock(mu_);
-  return !failed_;
+  return !jobs_.back()->failed;
 }
 
-std::optional<FileCheck> DigestingFileWriter::Finish() {
-  if (!file_) return std::nullopt;
-  if (filling_.size > 0) Submit();
+void DigestingFileWriter::End() {
+  if (!adding_) return;
+  // The final block may be empty (no storage): it only tells the writing
+  // thread that the file is complete.
+  Submit(true);
+  adding_ = false;
+}
+
+std::optional<FileCheck> DigestingFileWriter::TakeChecks() {
+  if (waiting() == 0) return std::nullopt;
+  std::unique_ptr<Job> job = std::move(jobs_.front());
+  jobs_.pop_front();
   bool failed = false;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    changed_.wait(lock, [this] { return pending_ == 0; });
-    failed = failed_;
+    changed_.wait(lock, [&job] { return job->written; });
+    failed = job->failed;
   }
-  std::optional<FileCheck> check;
-  if (!failed) check = FileCheck{digest_->length(), digest_->crc32(), digest_->FinishSha256()};
-  file_.reset();
-  digest_.reset();
-  return check;
+  if (failed) return std::nullopt;
+  return FileCheck{job->digest.length(), job->digest.crc32(), job->digest.FinishSha256()};
 }
 
 bool DigestingFileWriter::TakeFreeBlock() {
+  const Job* job = jobs_.back().get();
   std::unique_lock<std::mutex> lock(mu_);
   if (free_.empty() && allocated_ < kBlocks) {
     ++allocated_;
     filling_.bytes = std::make_unique_for_overwrite<char[]>(kBlockBytes);
     return true;
   }
-  changed_.wait(lock, [this] { return !free_.empty() || failed_; });
-  if (failed_) return false;
-  filling_ = std::move(free_.back());
+  changed_.wait(lock, [this, job] { return !free_.empty() || job->failed; });
+  if (job->failed) return false;
+  filling_.bytes = std::move(free_.back().bytes);
   free_.pop_back();
   return true;
 }
 
-void DigestingFileWriter::Submit() {
+void DigestingFileWriter::Submit(bool last) {
+  filling_.job = jobs_.back().get();
+  filling_.last = last;
   {
     std::lock_guard<std::mutex> lock(mu_);
     queued_.push_back(std::move(filling_));
-    ++pending_;
   }
   changed_.notify_all();
   filling_ = Block{};
+}
+
+void DigestingFileWriter::WriteBlock(Block& block, bool failed) {
+  Job& job = *block.job;
+  // After a failed write nothing more of the file is written: it ends where
+  // the failure left it, and its checks are not wanted.
+  if (!failed && block.size > 0) {
+    std::string_view bytes(block.bytes.get(), block.size);
+    failed = !job.file->WriteAt(job.offset, bytes);
+    if (!failed) job.digest.Add(bytes);
+    job.offset += block.size;
+  }
+  if (block.last) job.file.reset();
+  std::lock_guard<std::mutex> lock(mu_);
+  job.failed = job.failed || failed;
+  if (block.last) job.written = true;
+  if (block.bytes) free_.push_back(Block{std::move(block.bytes)});
 }
 
 void DigestingFileWriter::Write() {
@@ -89,23 +113,9 @@ void DigestingFileWriter::Write() {
       if (queued_.empty()) return;
       block = std::move(queued_.front());
       queued_.pop_front();
-      failed = failed_;
+      failed = block.job->failed;
     }
-    // After a failed write nothing more of the file is written: it ends where
-    // the failure left it, and its checks are not wanted.
-    if (!failed) {
-      std::string_view bytes(block.bytes.get(), block.size);
-      failed = !file_->WriteAt(offset_, bytes);
-      if (!failed) digest_->Add(bytes);
-      offset_ += block.size;
-    }
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      failed_ = failed_ || failed;
-      block.size = 0;
-      free_.push_back(std::move(block));
-      --pending_;
-    }
+    WriteBlock(block, failed);
     changed_.notify_all();
   }
 }

@@ -6,9 +6,12 @@
 // blocks exist, made once and used for every file, so memory does not grow
 // with the file: when all are queued, Add waits for the writing thread.
 //
-// One file at a time: Begin, Add..., Finish. These are called from one thread
-// (the owner); the writing thread is internal. Files are written from offset
-// 0 and are not flushed.
+// Files follow one another: Begin, Add..., End for each. End returns at once,
+// so the next file's bytes can be received while the writing thread finishes
+// the previous one; TakeChecks hands out each ended file's checks in the
+// order the files were begun. These are called from one thread (the owner);
+// the writing thread is internal.
+// Files are written from offset 0 and are not flushed.
 #ifndef VELLUM_UPDATER_DIGESTING_FILE_WRITER_H_
 #define VELLUM_UPDATER_DIGESTING_FILE_WRITER_H_
 
@@ -35,45 +38,61 @@ class DigestingFileWriter {
 
   // Starts the writing thread; blocks are made when first needed.
   DigestingFileWriter();
-  // Finishes a file in progress and ends the writing thread.
+  // Ends a file in progress, waits for every file to be written and ends the
+  // writing thread.
   ~DigestingFileWriter();
   DigestingFileWriter(const DigestingFileWriter&) = delete;
   DigestingFileWriter& operator=(const DigestingFileWriter&) = delete;
 
-  // Starts a file. REQUIRES: `file` is open and empty; no file in progress.
+  // Starts a file. REQUIRES: `file` is open and empty; the previous file, if
+  // any, has ended.
   void Begin(std::unique_ptr<platform::ReadWriteFile> file);
   // Takes a copy of `bytes`. False once a write of this file has failed:
   // nothing after the failure is written, and the caller should stop.
+  // REQUIRES: a file has begun and not ended.
   bool Add(std::string_view bytes);
-  // Writes what is left, waits until it is written and closes the file. The
-  // checks of every byte added, or std::nullopt when a write failed (or no
-  // file was begun).
-  std::optional<FileCheck> Finish();
+  // Queues what is left of the file begun last; the writing thread finishes
+  // and closes it. Does nothing when no file is in progress.
+  void End();
+  // Waits until the oldest ended file whose checks were not taken yet is
+  // written and closed. The checks of every byte added to it, or
+  // std::nullopt when a write failed (or no ended file is waiting).
+  std::optional<FileCheck> TakeChecks();
+  // How many ended files wait for TakeChecks.
+  size_t waiting() const { return jobs_.size() - (adding_ ? 1 : 0); }
 
  private:
+  // One file from Begin until its checks are taken.
+  struct Job {
+    std::unique_ptr<platform::ReadWriteFile> file;  // the writing thread's
+    FileDigest digest;                              // the writing thread's
+    uint64_t offset = 0;                            // the writing thread's
+    bool failed = false;   // a write failed; guarded by mu_
+    bool written = false;  // every block is written, the file closed; guarded by mu_
+  };
   struct Block {
     std::unique_ptr<char[]> bytes;
     size_t size = 0;
+    Job* job = nullptr;
+    bool last = false;  // the job's final block (possibly empty)
   };
 
-  void Write();          // the writing thread's loop
-  void Submit();         // queues `filling_`
-  bool TakeFreeBlock();  // into `filling_`; false when a write failed
+  void Write();                          // the writing thread's loop
+  void Submit(bool last);                // queues `filling_`
+  bool TakeFreeBlock();                  // into `filling_`; false when a write failed
+  void WriteBlock(Block& block, bool failed);  // on the writing thread
 
   Block filling_;  // owner thread only
+  // Begun files whose checks are not taken yet, oldest first; owner thread
+  // only (the writing thread reaches a job through its blocks).
+  std::deque<std::unique_ptr<Job>> jobs_;
+  bool adding_ = false;  // the newest job is still taking bytes; owner only
   std::mutex mu_;
   std::condition_variable changed_;
   std::deque<Block> queued_;  // guarded by mu_
   std::vector<Block> free_;   // guarded by mu_
   size_t allocated_ = 0;      // guarded by mu_
-  size_t pending_ = 0;        // blocks queued or being written; guarded by mu_
-  bool failed_ = false;       // a write of this file failed; guarded by mu_
   bool ending_ = false;       // guarded by mu_
-  // The file in progress: the writing thread's while blocks are pending, the
-  // owner's otherwise.
-  std::unique_ptr<platform::ReadWriteFile> file_;
-  std::unique_ptr<FileDigest> digest_;
-  uint64_t offset_ = 0;
   std::thread writer_;  // started last, once everything above exists
 };
 

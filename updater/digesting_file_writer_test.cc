@@ -2,8 +2,10 @@
 #include "updater/digesting_file_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,9 @@ struct Case {
 };
 
 // One writer serves every case in turn, as it serves the files of one check:
-// each file holds exactly its own bytes, and its checks are those of its
-// bytes (the CRC-32 compared with zlib's).
+// each file is ended before the previous one's checks are taken, so two
+// files are in the writer at once. Each file holds exactly its own bytes, and
+// its checks are those of its bytes (the CRC-32 compared with zlib's).
 TEST(DigestingFileWriterTest, WritesEachFileWithTheChecksOfItsBytes) {
   const std::vector<Case> cases = {
       {"an empty file", {}},
@@ -43,30 +46,81 @@ TEST(DigestingFileWriterTest, WritesEachFileWithTheChecksOfItsBytes) {
   };
   platform::testing::ScopedHome home;
   DigestingFileWriter writer;
-  char seed = 'a';
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = home.path() + "file";
-    auto file = platform::ReadWriteFile::Open(
-        path, platform::ReadWriteFile::OpenMode::kCreateOrTruncate);
-    ASSERT_TRUE(file);
-    writer.Begin(std::move(file));
-    std::string expected;
-    for (size_t size : c.pieces) {
-      std::string piece = Pattern(size, seed++);
-      ASSERT_TRUE(writer.Add(piece));
-      expected += piece;
-    }
-    std::optional<FileCheck> check = writer.Finish();
+  std::vector<std::string> contents;
+  auto take_and_compare = [&](size_t index) {
+    SCOPED_TRACE(cases[index].what);
+    std::optional<FileCheck> check = writer.TakeChecks();
     ASSERT_TRUE(check);
-    EXPECT_EQ(platform::ReadWholeFile(path), expected);
+    const std::string& expected = contents[index];
+    EXPECT_EQ(platform::ReadWholeFile(home.path() + "file" + std::to_string(index)), expected);
     EXPECT_EQ(check->length, expected.size());
     EXPECT_EQ(check->crc32, ::crc32(0, reinterpret_cast<const Bytef*>(expected.data()),
                                     static_cast<uInt>(expected.size())));
     FileDigest digest;
     digest.Add(expected);
     EXPECT_EQ(check->sha256, digest.FinishSha256());
+  };
+  char seed = 'a';
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto file = platform::ReadWriteFile::Open(
+        home.path() + "file" + std::to_string(i),
+        platform::ReadWriteFile::OpenMode::kCreateOrTruncate);
+    ASSERT_TRUE(file);
+    writer.Begin(std::move(file));
+    contents.emplace_back();
+    for (size_t size : cases[i].pieces) {
+      std::string piece = Pattern(size, seed++);
+      ASSERT_TRUE(writer.Add(piece));
+      contents.back() += piece;
+    }
+    writer.End();
+    if (i > 0) take_and_compare(i - 1);
   }
+  take_and_compare(cases.size() - 1);
+  EXPECT_EQ(writer.waiting(), 0u);
+  EXPECT_EQ(writer.TakeChecks(), std::nullopt) << "no file is waiting";
+}
+
+// With the process's file size limit at one block, the first file's second
+// block cannot be written: that file fails, the bytes sent to it are
+// refused, and the (small) file after it is still written whole.
+TEST(DigestingFileWriterTest, AFailedWriteFailsOnlyItsOwnFile) {
+  platform::testing::ScopedHome home;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
+  rlimit one_block = saved;
+  one_block.rlim_cur = kBlock;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &one_block), 0);
+  DigestingFileWriter writer;
+  auto open = [&](const std::string& name) {
+    return platform::ReadWriteFile::Open(home.path() + name,
+                                         platform::ReadWriteFile::OpenMode::kCreateOrTruncate);
+  };
+  auto big = open("big");
+  auto small = open("small");
+  ASSERT_TRUE(big && small);
+  writer.Begin(std::move(big));
+  const std::string block = Pattern(kBlock, 'x');
+  bool refused = false;
+  for (size_t i = 0; i < DigestingFileWriter::kBlocks + 4 && !refused; ++i)
+    refused = !writer.Add(block);
+  writer.End();
+  writer.Begin(std::move(small));
+  const std::string bytes = Pattern(kBlock - 11, 'q');
+  bool small_taken = writer.Add(bytes.substr(0, 100)) && writer.Add(bytes.substr(100));
+  writer.End();
+  std::optional<FileCheck> big_check = writer.TakeChecks();
+  std::optional<FileCheck> small_check = writer.TakeChecks();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, saved_signal);
+
+  EXPECT_TRUE(refused) << "Add goes on taking bytes after a failed write";
+  EXPECT_EQ(big_check, std::nullopt);
+  EXPECT_TRUE(small_taken);
+  ASSERT_TRUE(small_check);
+  EXPECT_EQ(small_check->length, bytes.size());
+  EXPECT_EQ(platform::ReadWholeFile(home.path() + "small"), bytes);
 }
 
 }  // namespace

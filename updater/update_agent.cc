@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "updater/update_agent.h"
 
+#include <algorithm>
 #include <ctime>
+#include <deque>
+#include <future>
 #include <thread>
 
 #include "common/file_routines.h"
@@ -16,7 +19,6 @@
 #include "platform/thread_message.h"
 #include "updater/set_install.h"
 #include "updater/shelf_restart.h"
-#include "updater/update_download.h"
 #include "updater/update_file_name.h"
 #include "updater/update_numbers.h"
 #include "updater/update_records.h"
@@ -140,7 +142,14 @@ std::optional<UpdateList> UpdateAgent::FetchTrustedList() {
     LogUpdate("refused: " + refusal + "; nothing is installed");
     return std::nullopt;
   }
-  if (!accepted || *list->serial > *accepted) WriteAcceptedSerial(dir_, *list->serial);
+  // Recorded and flushed on a thread of its own while the files arrive;
+  // the check waits for it before anything of this list is offered or
+  // installed.
+  if (!accepted || *list->serial > *accepted) {
+    serial_record_ = std::async(std::launch::async, [dir = dir_, serial = *list->serial] {
+      return WriteAcceptedSerial(dir, serial);
+    });
+  }
   return list;
 }
 
@@ -165,23 +174,22 @@ void UpdateAgent::CheckForUpdates() {
       LogUpdate("check: every listed file is current");
     } else {
       MarkStagedEntries();
-      bool all_staged = true;
-      for (UpdateEntry& entry : entries_) {
-        if (entry.downloaded) continue;
-        if (DownloadUpdateFile(entry)) {
-          entry.downloaded = true;
-          WriteUpdateState();
-        } else {
-          all_staged = false;
-        }
-      }
-      if (all_staged)
+      DownloadUpdateFiles();
+      AwaitSerialRecord();
+      if (std::all_of(entries_.begin(), entries_.end(),
+                      [](const UpdateEntry& entry) { return entry.downloaded; }))
         Completion();
       else
         LogUpdate("check: some files could not be staged; the next check fetches them again");
     }
   }
+  AwaitSerialRecord();
   done_.store(true);
+}
+
+void UpdateAgent::AwaitSerialRecord() {
+  if (serial_record_.valid() && !serial_record_.get())
+    LogUpdate("check: the list's serial could not be recorded");
 }
 
 void UpdateAgent::MarkStagedEntries() {
@@ -199,56 +207,99 @@ void UpdateAgent::MarkStagedEntries() {
   }
 }
 
-bool UpdateAgent::DownloadUpdateFile(const UpdateEntry& entry) {
+void UpdateAgent::DownloadUpdateFiles() {
+  struct Fetch {
+    UpdateEntry* entry;
+    int number;  // 1 for the first fetch of the entry
+  };
+  std::deque<Fetch> next;
+  for (UpdateEntry& entry : entries_)
+    if (!entry.downloaded) next.push_back({&entry, 1});
+  if (next.empty()) return;
+  if (!writer_) writer_ = std::make_unique<DigestingFileWriter>();
+  if (!http_session_) http_session_ = std::make_unique<common::HttpSession>();
+  // The fetch received last, whose file the writer may still be writing.
+  std::optional<std::pair<Fetch, ReceivedFile>> writing;
+  while (!next.empty() || writing) {
+    std::optional<std::pair<Fetch, ReceivedFile>> received;
+    if (!next.empty()) {
+      Fetch fetch = next.front();
+      next.pop_front();
+      if (std::optional<ReceivedFile> file = FetchUpdateFile(*fetch.entry))
+        received.emplace(fetch, *file);
+    }
+    if (writing) {
+      auto& [fetch, file] = *writing;
+      switch (StageFetchedFile(*fetch.entry, fetch.number, file)) {
+        case FetchEnd::kStaged:
+          fetch.entry->downloaded = true;
+          WriteUpdateState();
+          break;
+        case FetchEnd::kFetchAgain:
+          next.push_front({fetch.entry, fetch.number + 1});
+          break;
+        case FetchEnd::kFailed:
+          break;
+      }
+    }
+    writing = std::move(received);
+  }
+}
+
+std::optional<ReceivedFile> UpdateAgent::FetchUpdateFile(const UpdateEntry& entry) {
   const std::string staged = LocalPath(entry.name, Where::kStagingFolder);
-  const std::string partial = staged + kDownloadSuffix;
   if (!common::CreateFolderTree(staged.substr(0, staged.rfind(platform::kPathSeparator)))) {
     LogUpdate("stage " + entry.name + ": cannot create its folder in the staging folder");
-    return false;
+    return std::nullopt;
   }
-  if (!writer_) writer_ = std::make_unique<DigestingFileWriter>();
-  for (int fetch = 1; fetch <= kMaxFetches; ++fetch) {
-    FetchedFile fetched = FetchToFile(entry.url, partial, *entry.length, *writer_);
-    std::string problem;
-    if (!fetched.answered)
-      problem = "no answer";
-    else if (fetched.too_long)
-      problem = "the file is longer than the listed " + std::to_string(*entry.length) + " bytes";
-    else if (fetched.check.crc32 != entry.checksum)
-      problem = "CRC-32 " + std::to_string(fetched.check.crc32) + " differs from the listed " +
-                std::to_string(entry.checksum);
-    else if (fetched.check.length != *entry.length)
-      problem = "the file has " + std::to_string(fetched.check.length) + " bytes, not the listed " +
-                std::to_string(*entry.length);
-    else if (fetched.check.sha256 != entry.sha256)
-      problem = "the SHA-256 differs from the listed one";
-    if (problem.empty() && (entry.file_type == 1 || entry.file_type == 2)) {
-      int64_t fetched_version = FileVersionNumber(partial);
-      int64_t installed = FileVersionNumber(LocalPath(entry.name, Where::kProgramDirectory));
-      if (fetched_version < installed) {
-        platform::RemoveFile(partial);
-        LogUpdate("refused " + entry.name + ": the fetched file's version " +
-                  std::to_string(fetched_version) + " is older than the installed " +
-                  std::to_string(installed));
-        return false;
-      }
+  return ReceiveFile(entry.url, staged + kDownloadSuffix, *entry.length, *http_session_,
+                     *writer_);
+}
+
+UpdateAgent::FetchEnd UpdateAgent::StageFetchedFile(const UpdateEntry& entry, int fetch,
+                                                    const ReceivedFile& received) {
+  const std::string staged = LocalPath(entry.name, Where::kStagingFolder);
+  const std::string partial = staged + kDownloadSuffix;
+  FetchedFile fetched = AwaitFetchedFile(received, *writer_);
+  std::string problem;
+  if (!fetched.answered)
+    problem = "no answer";
+  else if (fetched.too_long)
+    problem = "the file is longer than the listed " + std::to_string(*entry.length) + " bytes";
+  else if (fetched.check.crc32 != entry.checksum)
+    problem = "CRC-32 " + std::to_string(fetched.check.crc32) + " differs from the listed " +
+              std::to_string(entry.checksum);
+  else if (fetched.check.length != *entry.length)
+    problem = "the file has " + std::to_string(fetched.check.length) + " bytes, not the listed " +
+              std::to_string(*entry.length);
+  else if (fetched.check.sha256 != entry.sha256)
+    problem = "the SHA-256 differs from the listed one";
+  if (problem.empty() && (entry.file_type == 1 || entry.file_type == 2)) {
+    int64_t fetched_version = FileVersionNumber(partial);
+    int64_t installed = FileVersionNumber(LocalPath(entry.name, Where::kProgramDirectory));
+    if (fetched_version < installed) {
+      platform::RemoveFile(partial);
+      LogUpdate("refused " + entry.name + ": the fetched file's version " +
+                std::to_string(fetched_version) + " is older than the installed " +
+                std::to_string(installed));
+      return FetchEnd::kFailed;
     }
-    if (problem.empty()) {
-      StagedDigests digests = ReadStagedDigests(dir_);
-      digests[NativeFileName(entry.name)] = {fetched.check.sha256, fetched.check.length};
-      if (WriteStagedDigests(dir_, digests) && platform::RenamePath(partial, staged)) {
-        LogUpdate("staged " + entry.name + " after " + std::to_string(fetch) + " fetch(es)");
-        return true;
-      }
-      problem = "cannot write the staged copy";
-    }
-    platform::RemoveFile(partial);
-    LogUpdate("stage " + entry.name + ", fetch " + std::to_string(fetch) + ": " + problem);
-    // A file longer than listed is not what was signed; fetching it again
-    // would only read it again.
-    if (fetched.too_long) return false;
   }
-  return false;
+  if (problem.empty()) {
+    StagedDigests digests = ReadStagedDigests(dir_);
+    digests[NativeFileName(entry.name)] = {fetched.check.sha256, fetched.check.length};
+    if (WriteStagedDigests(dir_, digests) && platform::RenamePath(partial, staged)) {
+      LogUpdate("staged " + entry.name + " after " + std::to_string(fetch) + " fetch(es)");
+      return FetchEnd::kStaged;
+    }
+    problem = "cannot write the staged copy";
+  }
+  platform::RemoveFile(partial);
+  LogUpdate("stage " + entry.name + ", fetch " + std::to_string(fetch) + ": " + problem);
+  // A file longer than listed is not what was signed; fetching it again
+  // would only read it again.
+  if (fetched.too_long || fetch >= kMaxFetches) return FetchEnd::kFailed;
+  return FetchEnd::kFetchAgain;
 }
 
 // The record is rewritten after every staged file and nothing reads it back

@@ -15,12 +15,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/single_instance_block.h"
 #include "updater/digesting_file_writer.h"
+#include "updater/update_download.h"
 #include "updater/update_list.h"
 
 namespace updater {
@@ -69,8 +71,12 @@ class UpdateAgent {
                      const std::string& version, Where where) const;
   // Marks every entry whose staged copy is current and matches its digest.
   void MarkStagedEntries();
-  // Fetches, checks and stages one entry; true once it is staged.
-  bool DownloadUpdateFile(const UpdateEntry& entry);
+  // Fetches, checks and stages every entry not downloaded yet, in list order,
+  // each at most kMaxFetches times; sets downloaded and rewrites the state
+  // file for each one staged. The next file is received while the previous
+  // one is still being written and checked, so a file fetched again follows
+  // the file after it.
+  void DownloadUpdateFiles();
   bool WriteUpdateState() const;
 
   // The list's address: the test host's when Data/config.ini sets bTest.
@@ -83,15 +89,28 @@ class UpdateAgent {
   // The accepted list, or std::nullopt (logged) when there is none to use.
   std::optional<UpdateList> FetchTrustedList();
   void Completion();
+  // Waits until the accepted serial recorded by FetchTrustedList, if any, is
+  // on the disk.
+  void AwaitSerialRecord();
   std::string LocalPath(const std::string& name, Where where) const;
+  // What becomes of a fetch once its file is written and checked.
+  enum class FetchEnd { kStaged, kFetchAgain, kFailed };
+  // Makes the staged copy's folder and receives the entry's file into its
+  // partial copy; std::nullopt (logged) when the folder cannot be made.
+  std::optional<ReceivedFile> FetchUpdateFile(const UpdateEntry& entry);
+  // Waits for the fetch's checks; stages the file when they all match.
+  FetchEnd StageFetchedFile(const UpdateEntry& entry, int fetch, const ReceivedFile& received);
 
   const std::string dir_;  // no trailing separator
   const UpdateAgentTimings timings_;
   std::vector<UpdateEntry> entries_;
   std::unique_ptr<platform::SingleInstanceBlock> own_block_;
-  // Made by the first download and kept for the others, so that its blocks
-  // and its thread are made once per check.
+  // Made by the first download and kept for the others, so that the
+  // writer's blocks and thread are made once per check and the files come
+  // over one connection.
   std::unique_ptr<DigestingFileWriter> writer_;
+  std::unique_ptr<common::HttpSession> http_session_;
+  std::future<bool> serial_record_;  // true once recorded
   std::atomic<bool> done_{false};
 };
 

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "common/http_fetch.h"
-#include "common/http_transfer.h"
 
 namespace updater {
 namespace {
@@ -15,16 +14,17 @@ constexpr size_t kReceiveBufferBytes = 512 * 1024;
 
 }  // namespace
 
-FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_t max_length,
-                        DigestingFileWriter& writer) {
-  FetchedFile fetched;
+ReceivedFile ReceiveFile(const std::string& url, const std::string& path, uint64_t max_length,
+                         common::HttpSession& session, DigestingFileWriter& writer) {
+  ReceivedFile received;
   std::optional<common::HttpUrl> parts = common::ParseHttpUrl(url);
-  if (!parts) return fetched;
+  if (!parts) return received;
   auto file = platform::ReadWriteFile::Open(path,
                                             platform::ReadWriteFile::OpenMode::kCreateOrTruncate);
-  if (!file) return fetched;
+  if (!file) return received;
   writer.Begin(std::move(file));
-  uint64_t received = 0;
+  received.begun = true;
+  uint64_t length = 0;
   common::HttpTransferRequest request;
   request.headers = common::HttpRequestHeaders(*parts, url, false);
   request.url = std::move(*parts);
@@ -35,21 +35,29 @@ FetchedFile FetchToFile(const std::string& url, const std::string& path, uint64_
   // from a failed one; nothing past it is written or read on.
   request.max_body_size = static_cast<size_t>(std::numeric_limits<int64_t>::max());
   request.accept_head = [&](const common::HttpAnswerHead& head) {
-    if (head.content_length && *head.content_length > max_length) fetched.too_long = true;
-    return !fetched.too_long;
+    if (head.content_length && *head.content_length > max_length) received.too_long = true;
+    return !received.too_long;
   };
   request.take_body = [&](std::string_view bytes) {
-    if (received + bytes.size() > max_length) {
-      fetched.too_long = true;
+    if (length + bytes.size() > max_length) {
+      received.too_long = true;
       return false;
     }
-    received += bytes.size();
+    length += bytes.size();
     return writer.Add(bytes);
   };
-  common::HttpTransferResult result = common::RunHttpTransfer(request);
-  std::optional<FileCheck> written = writer.Finish();
-  fetched.answered = written && (fetched.too_long ||
-                                 result.outcome == common::HttpTransferOutcome::kComplete);
+  common::HttpTransferResult result = common::RunHttpTransfer(request, &session);
+  writer.End();
+  received.complete = result.outcome == common::HttpTransferOutcome::kComplete;
+  return received;
+}
+
+FetchedFile AwaitFetchedFile(const ReceivedFile& received, DigestingFileWriter& writer) {
+  FetchedFile fetched;
+  if (!received.begun) return fetched;
+  std::optional<FileCheck> written = writer.TakeChecks();
+  fetched.too_long = received.too_long;
+  fetched.answered = written && (received.too_long || received.complete);
   if (written) fetched.check = std::move(*written);
   return fetched;
 }
