@@ -212,15 +212,21 @@ void UpdateAgent::DownloadUpdateFiles() {
     UpdateEntry* entry;
     int number;  // 1 for the first fetch of the entry
   };
+  struct Recording {
+    Fetch fetch;
+    std::future<bool> recorded;
+  };
   std::deque<Fetch> next;
   for (UpdateEntry& entry : entries_)
     if (!entry.downloaded) next.push_back({&entry, 1});
   if (next.empty()) return;
   if (!writer_) writer_ = std::make_unique<DigestingFileWriter>();
   if (!http_session_) http_session_ = std::make_unique<common::HttpSession>();
-  // The fetch received last, whose file the writer may still be writing.
+  // The fetch received last, whose file the writer may still be writing, and
+  // the one before it, whose records may still be being written.
   std::optional<std::pair<Fetch, ReceivedFile>> writing;
-  while (!next.empty() || writing) {
+  std::optional<Recording> recording;
+  while (!next.empty() || writing || recording) {
     std::optional<std::pair<Fetch, ReceivedFile>> received;
     if (!next.empty()) {
       Fetch fetch = next.front();
@@ -228,12 +234,19 @@ void UpdateAgent::DownloadUpdateFiles() {
       if (std::optional<ReceivedFile> file = FetchUpdateFile(*fetch.entry))
         received.emplace(fetch, *file);
     }
+    if (recording) {
+      Fetch fetch = recording->fetch;
+      if (recording->recorded.get())
+        fetch.entry->downloaded = true;
+      else if (fetch.number < kMaxFetches)
+        next.push_front({fetch.entry, fetch.number + 1});
+      recording.reset();
+    }
     if (writing) {
       auto& [fetch, file] = *writing;
       switch (StageFetchedFile(*fetch.entry, fetch.number, file)) {
         case FetchEnd::kStaged:
-          fetch.entry->downloaded = true;
-          WriteUpdateState();
+          recording.emplace(Recording{fetch, RecordStagedFile(*fetch.entry, fetch.number)});
           break;
         case FetchEnd::kFetchAgain:
           next.push_front({fetch.entry, fetch.number + 1});
@@ -258,8 +271,7 @@ std::optional<ReceivedFile> UpdateAgent::FetchUpdateFile(const UpdateEntry& entr
 
 UpdateAgent::FetchEnd UpdateAgent::StageFetchedFile(const UpdateEntry& entry, int fetch,
                                                     const ReceivedFile& received) {
-  const std::string staged = LocalPath(entry.name, Where::kStagingFolder);
-  const std::string partial = staged + kDownloadSuffix;
+  const std::string partial = LocalPath(entry.name, Where::kStagingFolder) + kDownloadSuffix;
   FetchedFile fetched = AwaitFetchedFile(received, *writer_);
   std::string problem;
   if (!fetched.answered)
@@ -285,15 +297,7 @@ UpdateAgent::FetchEnd UpdateAgent::StageFetchedFile(const UpdateEntry& entry, in
       return FetchEnd::kFailed;
     }
   }
-  if (problem.empty()) {
-    StagedDigests digests = ReadStagedDigests(dir_);
-    digests[NativeFileName(entry.name)] = {fetched.check.sha256, fetched.check.length};
-    if (WriteStagedDigests(dir_, digests) && platform::RenamePath(partial, staged)) {
-      LogUpdate("staged " + entry.name + " after " + std::to_string(fetch) + " fetch(es)");
-      return FetchEnd::kStaged;
-    }
-    problem = "cannot write the staged copy";
-  }
+  if (problem.empty()) return FetchEnd::kStaged;
   platform::RemoveFile(partial);
   LogUpdate("stage " + entry.name + ", fetch " + std::to_string(fetch) + ": " + problem);
   // A file longer than listed is not what was signed; fetching it again
@@ -302,14 +306,41 @@ UpdateAgent::FetchEnd UpdateAgent::StageFetchedFile(const UpdateEntry& entry, in
   return FetchEnd::kFetchAgain;
 }
 
+std::future<bool> UpdateAgent::RecordStagedFile(const UpdateEntry& entry, int fetch) {
+  // The state file as it stands once this entry is staged; the entry itself
+  // is marked when the recording has succeeded.
+  std::vector<UpdateEntry> state = entries_;
+  state[&entry - entries_.data()].downloaded = true;
+  return std::async(std::launch::async, [this, name = entry.name, fetch,
+                                         digest = StagedDigest{entry.sha256, *entry.length},
+                                         text = UpdateStateText(state)] {
+    const std::string staged = LocalPath(name, Where::kStagingFolder);
+    const std::string partial = staged + kDownloadSuffix;
+    // The digest is on the disk before the file takes its staged name.
+    if (!staged_digests_) staged_digests_ = ReadStagedDigests(dir_);
+    (*staged_digests_)[NativeFileName(name)] = digest;
+    if (WriteStagedDigests(dir_, *staged_digests_) && platform::RenamePath(partial, staged)) {
+      WriteUpdateState(text);
+      LogUpdate("staged " + name + " after " + std::to_string(fetch) + " fetch(es)");
+      return true;
+    }
+    staged_digests_.reset();  // read again: the disk holds what was written
+    platform::RemoveFile(partial);
+    LogUpdate("stage " + name + ", fetch " + std::to_string(fetch) +
+              ": cannot write the staged copy");
+    return false;
+  });
+}
+
+bool UpdateAgent::WriteUpdateState() const { return WriteUpdateState(UpdateStateText(entries_)); }
+
 // The record is rewritten after every staged file and nothing reads it back
 // before it is installed, when it is copied and flushed like every staged
 // file: replaced whole, but not flushed each time.
-bool UpdateAgent::WriteUpdateState() const {
+bool UpdateAgent::WriteUpdateState(const std::string& text) const {
   const std::string folder = StagingFolder(dir_);
   return common::CreateFolderTree(folder) &&
-         platform::ReplaceFile(common::JoinPath(folder, kStateFileName),
-                               UpdateStateText(entries_));
+         platform::ReplaceFile(common::JoinPath(folder, kStateFileName), text);
 }
 
 void UpdateAgent::Completion() {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "updater/digesting_file_writer.h"
 #include "updater/update_download.h"
 #include "updater/update_list.h"
+#include "updater/update_records.h"
 
 namespace updater {
 
@@ -74,8 +76,10 @@ class UpdateAgent {
   // Fetches, checks and stages every entry not downloaded yet, in list order,
   // each at most kMaxFetches times; sets downloaded and rewrites the state
   // file for each one staged. The next file is received while the previous
-  // one is still being written and checked, so a file fetched again follows
-  // the file after it.
+  // one is still being written and checked and the one before it recorded,
+  // so a file fetched again follows the file after it (or, when its records
+  // could not be written, the two after it). Returns once every record is
+  // written.
   void DownloadUpdateFiles();
   bool WriteUpdateState() const;
 
@@ -98,8 +102,14 @@ class UpdateAgent {
   // Makes the staged copy's folder and receives the entry's file into its
   // partial copy; std::nullopt (logged) when the folder cannot be made.
   std::optional<ReceivedFile> FetchUpdateFile(const UpdateEntry& entry);
-  // Waits for the fetch's checks; stages the file when they all match.
+  // Waits for the fetch's checks; kStaged when they all match, the file still
+  // under its partial name.
   FetchEnd StageFetchedFile(const UpdateEntry& entry, int fetch, const ReceivedFile& received);
+  // On a thread of its own, while the next files arrive: records the checked
+  // file's digest, gives the file its staged name, rewrites the state file
+  // and logs. True once staged; on false the partial file is gone.
+  std::future<bool> RecordStagedFile(const UpdateEntry& entry, int fetch);
+  bool WriteUpdateState(const std::string& text) const;
 
   const std::string dir_;  // no trailing separator
   const UpdateAgentTimings timings_;
@@ -111,6 +121,9 @@ class UpdateAgent {
   std::unique_ptr<DigestingFileWriter> writer_;
   std::unique_ptr<common::HttpSession> http_session_;
   std::future<bool> serial_record_;  // true once recorded
+  // The staged-digests record as last written; only the recording thread of
+  // the moment uses it.
+  std::optional<StagedDigests> staged_digests_;
   std::atomic<bool> done_{false};
 };
 

@@ -153,6 +153,44 @@ TEST(UpdateAgentTest, AFileIsFetchedAgainUntilItsChecksMatchAtMostFourTimes) {
   }
 }
 
+// A checked file whose staged name cannot be taken (a folder stands there) is
+// fetched again, while the files after it are recorded as staged; nothing is
+// offered or installed.
+TEST(UpdateAgentTest, AFileThatCannotBeRecordedAsStagedIsFetchedAgainAndNothingInstalled) {
+  UpdateFixture f;
+  ASSERT_TRUE(f.StartStore({"--signing-key", testing::ReleaseKeyPath()}));
+  RunningShelf shelf;
+  f.Write("Updater/VelReader/in the way", "x");
+  const std::string page = "<html>new page</html>";
+  f.ServeList({testing::Versioned("VelReader", Program(2, "new reader"), "10.0.0.2"),
+               testing::Dated("Pages\\shelf.html", page, "2099-01-01 00:00:00")});
+
+  RunCheck(f);
+
+  EXPECT_EQ(f.FileRequests(),
+            (std::vector<std::string>{"GET /VellumUpdate/Files/0", "GET /VellumUpdate/Files/1",
+                                      "GET /VellumUpdate/Files/0", "GET /VellumUpdate/Files/0",
+                                      "GET /VellumUpdate/Files/0"}));
+  EXPECT_NE(f.Log().find("VelReader, fetch 4: cannot write the staged copy"), std::string::npos)
+      << f.Log();
+  EXPECT_TRUE(shelf.Messages().empty()) << "not everything is staged";
+  EXPECT_TRUE(f.ProgramFiles().empty());
+  auto staged = f.StagedFiles();
+  EXPECT_EQ(staged["Pages/shelf.html"], page);
+  EXPECT_EQ(staged.count("VelReader.kesupdate-part"), 0u);
+  const std::string& state = staged["update.xml"];
+  EXPECT_NE(state.find("<Name>VelReader</Name>\r\n<Url>" + f.store().Url("/VellumUpdate/Files/0") +
+                       "</Url>\r\n<Version>10.0.0.2</Version>\r\n<LastUpdate></LastUpdate>\r\n"
+                       "<CheckSum>"),
+            std::string::npos)
+      << state;
+  EXPECT_EQ(state.find(" TRUE "), state.rfind(" TRUE ")) << "only the page is staged: " << state;
+  EXPECT_NE(state.find("</LastUpdate>\r\n<CheckSum>" + std::to_string(Crc32(page)) +
+                       "</CheckSum>\r\n<DownloadStatus> TRUE "),
+            std::string::npos)
+      << state;
+}
+
 // Each attack leaves the program directory as it was, stages nothing and says
 // why in the log.
 TEST(UpdateAgentTest, AttacksInstallNothingAndSayWhy) {

@@ -2,6 +2,7 @@
 #include "updater/update_records.h"
 
 #include <ctime>
+#include <mutex>
 
 #include "common/file_routines.h"
 #include "platform/file_system.h"
@@ -77,9 +78,12 @@ std::string UpdateLogPath() {
 }
 
 void LogUpdate(std::string_view line) {
+  // The working thread and the thread recording staged files both log:
+  // gmtime's shared result and the lines' order are kept under one lock.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
   std::time_t now = std::time(nullptr);
   char stamp[32];
-  // Only the updater's one working thread logs, so gmtime's shared result is safe.
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%SZ", std::gmtime(&now));
   platform::AppendToFile(UpdateLogPath(), std::string(stamp) + " " + std::string(line) + "\n");
 }
