@@ -332,8 +332,6 @@ std::future<bool> UpdateAgent::RecordStagedFile(const UpdateEntry& entry, int fe
   });
 }
 
-bool UpdateAgent::WriteUpdateState() const { return WriteUpdateState(UpdateStateText(entries_)); }
-
 // The record is rewritten after every staged file and nothing reads it back
 // before it is installed, when it is copied and flushed like every staged
 // file: replaced whole, but not flushed each time.

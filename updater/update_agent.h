@@ -81,7 +81,6 @@ class UpdateAgent {
   // could not be written, the two after it). Returns once every record is
   // written.
   void DownloadUpdateFiles();
-  bool WriteUpdateState() const;
 
   // The list's address: the test host's when Data/config.ini sets bTest.
   std::string ListAddress() const;
@@ -109,6 +108,7 @@ class UpdateAgent {
   // file's digest, gives the file its staged name, rewrites the state file
   // and logs. True once staged; on false the partial file is gone.
   std::future<bool> RecordStagedFile(const UpdateEntry& entry, int fetch);
+  // Replaces "Updater/update.xml" with `text`.
   bool WriteUpdateState(const std::string& text) const;
 
   const std::string dir_;  // no trailing separator
