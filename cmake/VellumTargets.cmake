@@ -49,6 +49,27 @@ function(vellum_tests name)
                TIMEOUT 300)
 endfunction()
 
+# vellum_browser_test(NAME SCRIPT [TIMEOUT seconds])
+# A Playwright test in Debian's Chromium (ui/tests/SCRIPT), run by node against
+# this build's programs; left out where node is missing.
+function(vellum_browser_test name script)
+  if(NOT VELLUM_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  find_program(VELLUM_NODE node)
+  if(NOT VELLUM_NODE)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${VELLUM_NODE} ${PROJECT_SOURCE_DIR}/ui/tests/${script})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "VELLUM_BUILD_DIR=${CMAKE_BINARY_DIR};VELLUM_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT ${ARG_TIMEOUT})
+endfunction()
+
 # vellum_program(NAME SOURCES ... [DEPS ...])
 function(vellum_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
