@@ -2,6 +2,7 @@
 #include "library/text_index.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/sql_buffer.h"
 
@@ -22,33 +23,76 @@ const char kCreateKeyTable[] =
     "create table if not exists booktext.bookinfokeys(key integer primary key, id, language, "
     "unique(id, language));";
 
-// Records whose index rows go: those noted, or all of them.
+// How far a build under way has got: the last bookinfo rowid it took in.
+const char kCreateBuildTable[] =
+    "create table if not exists booktext.bookinfobuild(after integer);";
+// A build starts below every rowid there can be.
+const char kStartBuild[] =
+    "insert into booktext.bookinfobuild values(-9223372036854775808);";
+
+// Index rows of the records noted in the log go.
 const char kDropNoted[] =
     "delete from booktext.bookinfotext where rowid in (select k.key from main.bookinfochanges c "
     "join booktext.bookinfokeys k on k.id = c.id and k.language = c.language);"
     "delete from booktext.bookinfokeys where key in (select k.key from main.bookinfochanges c "
     "join booktext.bookinfokeys k on k.id = c.id and k.language = c.language);";
-const char kDropAll[] = "delete from booktext.bookinfotext; delete from booktext.bookinfokeys;";
 // Records that get new index rows (keys above every key kept): the noted
-// ones that still exist, or every record.
+// ones that still exist, or a build's next batch of records, without those
+// a writer took in ahead of it.
 const char kKeyNoted[] =
     "insert into booktext.bookinfokeys(id, language) select distinct b.id, b.language from "
     "main.bookinfochanges c join main.bookinfo b on b.id = c.id and b.language = c.language;";
-const char kKeyAll[] =
-    "insert into booktext.bookinfokeys(id, language) select id, language from main.bookinfo;";
+constexpr char kKeyBatch[] =
+    "insert or ignore into booktext.bookinfokeys(id, language) select id, language from "
+    "main.bookinfo where rowid > %lld and rowid <= %lld order by rowid;";
 constexpr char kIndexNewKeys[] =
     "insert into booktext.bookinfotext(rowid, id, language, seriestitle, title, author, country, "
     "issuer, translator, copyright, keywords, description) select k.key, b.id, b.language, "
     "b.seriestitle, b.title, b.author, b.country, b.issuer, b.translator, b.copyright, "
     "b.keywords, b.description from booktext.bookinfokeys k join main.bookinfo b on b.id = k.id "
     "and b.language = k.language where k.key > %d;";
+constexpr char kBatchEnd[] =
+    "select max(rowid) from (select rowid from main.bookinfo where rowid > %lld order by rowid "
+    "limit %lld);";
 
 // See FewCandidates; the keys count the records of every language.
 constexpr int kFewCandidatesShare = 25;
 constexpr int kFewCandidatesAtLeast = 200;
 
-bool LogHoldsRecords(common::SqlDatabase& db) {
-  return db.execScalar("select exists(select 1 from main.bookinfochanges);") != 0;
+// Records noted (a request for a build is not a record).
+bool LogNotesRecords(common::SqlDatabase& db) {
+  return db.execScalar("select exists(select 1 from main.bookinfochanges where id is not null "
+                       "and language is not null);") != 0;
+}
+
+bool BuildAskedFor(common::SqlDatabase& db) {
+  return db.execScalar("select exists(select 1 from main.bookinfochanges where id is null or "
+                       "language is null);") != 0;
+}
+
+// Adds every record's index rows from nothing: the whole index is made again
+// (dropping is far quicker than deleting a large index row by row), and the
+// log's notes go, since every record is read anew.
+void RestartBuild(common::SqlDatabase& db) {
+  db.execDML("drop table if exists booktext.bookinfotext;"
+             "drop table if exists booktext.bookinfokeys;");
+  db.execDML(kCreateTextTable);
+  db.execDML(kCreateKeyTable);
+  db.execDML(kCreateBuildTable);
+  db.execDML("delete from booktext.bookinfobuild;");
+  db.execDML(kStartBuild);
+  db.execDML("delete from main.bookinfochanges;");
+}
+
+// Takes the records after rowid `after` up to `last` in; records a writer
+// took in ahead of the build keep their rows.
+void TakeInBatch(common::SqlDatabase& db, int64_t after, int64_t last) {
+  const int last_key = db.execScalar("select coalesce(max(key), 0) from booktext.bookinfokeys;");
+  common::SqlBuffer sql;
+  db.execDML(sql.format(kKeyBatch, static_cast<long long>(after), static_cast<long long>(last)));
+  db.execDML(sql.format(kIndexNewKeys, last_key));
+  db.execDML(sql.format("update booktext.bookinfobuild set after = %lld;",
+                        static_cast<long long>(last)));
 }
 
 void Detach(common::SqlDatabase& db) {
@@ -99,9 +143,8 @@ bool FewCandidates(common::SqlDatabase& db, const std::string& candidates) {
 
 bool TextIndexUsable(common::SqlDatabase& db) {
   try {
-    return HasTextIndex(db) &&
-           db.execScalar("select not exists(select 1 from main.bookinfochanges where id is null "
-                         "or language is null);") != 0;
+    return HasTextIndex(db) && !BuildAskedFor(db) &&
+           db.execScalar("select not exists(select 1 from booktext.bookinfobuild);") != 0;
   } catch (const common::CppSQLite3Exception&) {
     return false;
   }
@@ -119,15 +162,16 @@ bool AttachTextIndex(common::SqlDatabase& db, const std::string& library_file) {
   }
   try {
     if (db.execScalar("select count(*) from booktext.sqlite_master where name in "
-                      "('bookinfotext', 'bookinfokeys');") != 2) {
-      // A new (or damaged) index file is built from scratch.
+                      "('bookinfotext', 'bookinfokeys', 'bookinfobuild');") != 3) {
+      // A new (or damaged) index file gets its tables now and is built in
+      // the background.
       db.execDML("begin immediate;");
       db.execDML(kCreateTextTable);
       db.execDML(kCreateKeyTable);
+      db.execDML(kCreateBuildTable);
       db.execDML("insert into main.bookinfochanges values(NULL, NULL);");
-      CatchUpTextIndex(db);
       db.execDML("commit;");
-    } else if (LogHoldsRecords(db)) {
+    } else if (LogNotesRecords(db)) {
       // Records another program changed.
       db.execDML("begin immediate;");
       CatchUpTextIndex(db);
@@ -146,27 +190,65 @@ bool AttachTextIndex(common::SqlDatabase& db, const std::string& library_file) {
 
 void CatchUpTextIndex(common::SqlDatabase& db) {
   try {
-    if (!LogHoldsRecords(db) || !HasTextIndex(db)) return;
+    if (!HasTextIndex(db) || !LogNotesRecords(db)) return;
     db.execDML("savepoint textindex;");
   } catch (const common::CppSQLite3Exception&) {
     return;
   }
   try {
-    const bool all = db.execScalar("select exists(select 1 from main.bookinfochanges where id is "
-                                   "null or language is null);") != 0;
-    db.execDML(all ? kDropAll : kDropNoted);
+    db.execDML(kDropNoted);
     const int last_key = db.execScalar("select coalesce(max(key), 0) from booktext.bookinfokeys;");
-    db.execDML(all ? kKeyAll : kKeyNoted);
+    db.execDML(kKeyNoted);
     common::SqlBuffer sql;
     db.execDML(sql.format(kIndexNewKeys, last_key));
-    if (all) db.execDML("insert into booktext.bookinfotext(bookinfotext) values('optimize');");
-    db.execDML("delete from main.bookinfochanges;");
+    db.execDML("delete from main.bookinfochanges where id is not null and language is not null;");
     db.execDML("release textindex;");
   } catch (const common::CppSQLite3Exception&) {
     try {
       db.execDML("rollback to textindex; release textindex;");
     } catch (const common::CppSQLite3Exception&) {
     }
+  }
+}
+
+BuildStepResult BuildTextIndexStep(common::SqlDatabase& db, size_t max_records,
+                                   const std::function<void()>& TEST_before_commit) {
+  try {
+    db.execDML("begin immediate;");
+    BuildStepResult result = BuildStepResult::kMore;
+    if (BuildAskedFor(db)) {
+      RestartBuild(db);
+    } else {
+      common::SqlQuery build = db.execQuery("select after from booktext.bookinfobuild;");
+      if (build.eof()) {
+        db.execDML("commit;");
+        return BuildStepResult::kNothingToDo;
+      }
+      const int64_t after = build.getInt64Field(0);
+      build.finalize();
+      common::SqlBuffer sql;
+      common::SqlQuery end = db.execQuery(
+          sql.format(kBatchEnd, static_cast<long long>(after), static_cast<long long>(max_records)));
+      if (end.fieldIsNull(0)) {
+        end.finalize();
+        // Records other programs changed since the last writer caught up.
+        // (Records still noted when that fails are candidates of every
+        // search, as always.)
+        CatchUpTextIndex(db);
+        db.execDML("delete from booktext.bookinfobuild;");
+        result = BuildStepResult::kFinished;
+      } else {
+        const int64_t last = end.getInt64Field(0);
+        end.finalize();
+        TakeInBatch(db, after, last);
+      }
+    }
+    if (TEST_before_commit) TEST_before_commit();
+    db.execDML("commit;");
+    return result;
+  } catch (const common::CppSQLite3Exception&) {
+    Rollback(db);
+    return BuildStepResult::kFailed;
   }
 }
 

@@ -15,10 +15,21 @@
 // now; CatchUpTextIndex takes the noted ones in and empties the log, and a
 // search treats the records still noted as candidates.
 //
+// Built in steps: a row of NULLs in the log asks for the whole index to be
+// built again (a new or damaged index file, a bookinfo another program made
+// again). Building is never part of opening the library: BuildTextIndexStep
+// does it a batch of records at a time, each batch a short write transaction
+// of its own, and keeps how far it got in the index file, so that an ended
+// program's build goes on where it stopped. Until the last batch the index
+// is not usable and searches read every record. TextIndexBuilder
+// (text_index_builder.h) runs the steps on a thread of its own.
+//
 // Functions throw nothing. A connection belongs to one thread.
 #ifndef VELLUM_LIBRARY_TEXT_INDEX_H_
 #define VELLUM_LIBRARY_TEXT_INDEX_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "common/sql_database.h"
@@ -26,17 +37,20 @@
 namespace library {
 
 // Its tables: booktext.bookinfotext, the FTS5 table of bookinfo's text
-// columns (plus id and language, unindexed), and booktext.bookinfokeys, which
-// record (id, language) each row of it (its rowid, "key") holds.
+// columns (plus id and language, unindexed); booktext.bookinfokeys, which
+// record (id, language) each row of it (its rowid, "key") holds; and
+// booktext.bookinfobuild, one row while a build is under way: the last
+// bookinfo rowid it has taken in ("after").
 
 // The index file that belongs with `library_file`: "velshelf.text.sdb" for
 // "velshelf.sdb", in the same folder.
 std::string TextIndexFile(const std::string& library_file);
 
-// Attaches TextIndexFile(library_file) to `db`, creating it when missing, and
-// catches it up when the log holds records. True when searches on `db` may
-// use the index; false (and nothing attached) when the file cannot be made,
-// SQLite lacks FTS5 or the library has no change log.
+// Attaches TextIndexFile(library_file) to `db`, creating its tables (and
+// asking for a build) when they are missing, and catches it up when the log
+// notes records. Never builds the index, so it takes milliseconds. True when
+// the index is attached; false (and nothing attached) when the file cannot
+// be made, SQLite lacks FTS5 or the library has no change log.
 // REQUIRES: `db` opened `library_file`, is not in a transaction, and its
 // schema was repaired (RepairSchema).
 bool AttachTextIndex(common::SqlDatabase& db, const std::string& library_file);
@@ -44,8 +58,8 @@ bool AttachTextIndex(common::SqlDatabase& db, const std::string& library_file);
 // True when the index is attached to `db`.
 bool HasTextIndex(common::SqlDatabase& db);
 // True when searches on `db` may take candidates from the index: it is
-// attached and holds every record the log does not note (no rebuild is
-// pending).
+// attached and holds every record the log does not note (no build is asked
+// for or under way).
 bool TextIndexUsable(common::SqlDatabase& db);
 
 // True when the keys `candidates` selects (see CompileSearchCondition) are
@@ -54,12 +68,32 @@ bool TextIndexUsable(common::SqlDatabase& db);
 // REQUIRES: the index is attached to `db`.
 bool FewCandidates(common::SqlDatabase& db, const std::string& candidates);
 
-// Takes the records noted in the log into the index and empties the log, as
-// part of the write transaction `db` is in (cheap when the log is empty).
-// Does nothing when the index is not attached. A failure leaves index and
-// log as they were and the transaction going.
+// Takes the records noted in the log into the index and empties the log of
+// them, as part of the write transaction `db` is in (cheap when the log is
+// empty). A request for a build stays in the log. Does nothing when the
+// index is not attached. A failure leaves index and log as they were and the
+// transaction going.
 // REQUIRES: `db` is inside a write transaction.
 void CatchUpTextIndex(common::SqlDatabase& db);
+
+enum class BuildStepResult {
+  kNothingToDo,  // the index is complete (or not attached)
+  kMore,         // a batch was taken in; more follow
+  kFinished,     // this step ended the build: the index is usable
+  kFailed,       // a database error; nothing of the step was kept
+};
+
+// Runs one step of the build, if one is asked for or under way, in a write
+// transaction of its own: starts it afresh when asked (emptying the index),
+// or takes the next `max_records` records of bookinfo (in rowid order) in,
+// or, when none are left, catches the index up and ends the build. Records
+// changed behind the build are noted in the log and caught up by whoever
+// writes next, so the finished index equals one built at once.
+// REQUIRES: the index is attached to `db` (AttachTextIndex), `db` is not in a
+// transaction, max_records >= 1. `TEST_before_commit`, when given, runs inside
+// the step's transaction just before it commits.
+BuildStepResult BuildTextIndexStep(common::SqlDatabase& db, size_t max_records,
+                                   const std::function<void()>& TEST_before_commit = {});
 
 }  // namespace library
 

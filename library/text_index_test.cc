@@ -2,6 +2,7 @@
 #include "library/text_index.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,25 +13,18 @@
 #include "library/library_database.h"
 #include "library/library_schema.h"
 #include "library/shelf_listing.h"
-#include "library/testing/library_fixture.h"
-#include "library/testing/literal_listing.h"
+#include "library/testing/text_index_fixture.h"
 
 namespace library {
 namespace {
 
-using testing::BookHeader;
-
 // Searches through the text index must give exactly the pages of the
 // earlier statements, which read every record.
-class TextIndexTest : public testing::LibraryTest {
+class TextIndexTest : public testing::TextIndexTest {
  protected:
-  void Register(const std::string& id, const std::vector<std::pair<std::string, std::string>>& records) {
-    ASSERT_EQ(RegisterBook("", BookHeader(id, "cat", records), "", ""), LibraryStatus::kDone);
-  }
-
   // A small library whose texts differ in ASCII case, hold Chinese words of
   // one to four characters, non-ASCII capitals and the characters a user may
-  // type that mean something to LIKE or to SQL.
+  // type that mean something to LIKE or to SQL; its index built.
   void Fill() {
     Register("B1", {{"cn", "Moon River"}, {"en", "moon river"}});
     Register("B2", {{"cn", "月亮河流"}, {"en", "MOONLIGHT"}});
@@ -42,36 +36,14 @@ class TextIndexTest : public testing::LibraryTest {
     Register("B8", {{"cn", "say \"hello\" to 月亮河"}});
     Exec("update bookinfo set author='Ann Moon', keywords='河流 poems' where id='B3';"
          "update vellums set isdeleted=1 where id='B6';");
-  }
-
-  // Every page of the search, page size 2, against the earlier statements
-  // (whose order, left to the plan, is made the one searches give).
-  void ExpectSameAsScan(const std::string& condition, const std::string& order) {
-    common::SqlDatabase db;
-    db.open(LibraryDatabase::FilePath());
-    const std::string full_order = order.empty() ? "bookinfo.id" : order + ", bookinfo.id";
-    for (const char* language : {"cn", "en"}) {
-      const std::string from = testing::LiteralSearchFrom(language, condition, full_order);
-      for (int page = 1; page <= 5; ++page) {
-        std::string expected, actual;
-        ASSERT_EQ(testing::LiteralListing(db, from, 2, page, &expected), 1) << from;
-        ASSERT_EQ(SearchBooks("ann", language, condition, order, 2, page, &actual),
-                  LibraryStatus::kDone);
-        ASSERT_EQ(actual, expected) << condition << " | " << language << " page " << page;
-      }
-    }
+    EXPECT_FALSE(Usable());  // a new index file waits for its build
+    BuildIndex();
+    EXPECT_TRUE(Usable());
   }
 
   static bool Narrowed(const std::string& condition) {
     const auto view = SearchView("cn", condition, "", [](const std::string&) { return true; });
     return view && view->rows_sql.find("bookinfotext match") != std::string::npos;
-  }
-
-  int Indexed() {
-    common::SqlDatabase db;
-    db.open(LibraryDatabase::FilePath());
-    db.execDML(("attach database '" + TextIndexFile(LibraryDatabase::FilePath()) + "' as t;").c_str());
-    return db.execScalar("select count(*) from t.bookinfotext;");
   }
 };
 
@@ -166,7 +138,7 @@ TEST_F(TextIndexTest, KeepsInStepWithEveryWriter) {
   expect_all();
 }
 
-TEST_F(TextIndexTest, EarlierLibrariesGetTheirIndexOnOpen) {
+TEST_F(TextIndexTest, EarlierLibrariesGetTheirIndexBuilt) {
   Exec("create TABLE bookinfo(id CHAR(32) NOT NULL, language VARCHAR(2) NOT NULL,seriestitle "
        "VARCHAR(20) NOT NULL,title VARCHAR(20) NOT NULL,volume INTEGER,author VARCHAR(10) ,country "
        "VARCHAR(20),issuer VARCHAR(20) ,translator VARCHAR(10) ,copyright VARCHAR(20) ,keywords "
@@ -175,8 +147,12 @@ TEST_F(TextIndexTest, EarlierLibrariesGetTheirIndexOnOpen) {
        "'K', 'D');"
        "insert into bookinfo values('B2', 'cn', 'S', 'Sun', 1, 'A', 'C', 'I', 'Tr', 'Co', 'K', "
        "'D');");
+  // Opening only asks for the build.
   CreateLibrary();
-  EXPECT_EQ(Indexed(), 2);
+  EXPECT_FALSE(Usable());
+  EXPECT_EQ(Indexed(), 0);
+  BuildIndex();
+  ExpectIndexEqualsRecords();
   EXPECT_EQ(Count("select count(*) from bookinfochanges;"), 0);
   Exec("insert into vellums(uid, id, type, parentid, createTime) values('', 'B1', 1, 'cat', "
        "'2020-01-01 00:00:00');");
@@ -190,7 +166,9 @@ TEST_F(TextIndexTest, EarlierLibrariesGetTheirIndexOnOpen) {
        "insert into vellums(uid, id, type, parentid, createTime) values('', 'B2', 1, 'cat', "
        "'2020-01-01 00:00:00');");
   CreateLibrary();
-  EXPECT_EQ(Indexed(), 2);
+  EXPECT_FALSE(Usable());
+  BuildIndex();
+  ExpectIndexEqualsRecords();
   ExpectSameAsScan("title like '%moon%'", "");
 
   // An index file lost or spoilt is made again; one that cannot be made
@@ -198,7 +176,9 @@ TEST_F(TextIndexTest, EarlierLibrariesGetTheirIndexOnOpen) {
   const std::string index = TextIndexFile(LibraryDatabase::FilePath());
   ASSERT_EQ(std::remove(index.c_str()), 0);
   CreateLibrary();
-  EXPECT_EQ(Indexed(), 2);
+  EXPECT_FALSE(Usable());
+  BuildIndex();
+  ExpectIndexEqualsRecords();
   ASSERT_EQ(std::remove(index.c_str()), 0);
   ASSERT_TRUE(std::filesystem::create_directory(index));
   ExpectSameAsScan("title like '%moon%'", "");
@@ -207,6 +187,91 @@ TEST_F(TextIndexTest, EarlierLibrariesGetTheirIndexOnOpen) {
        "insert into vellums(uid, id, type, parentid, createTime) values('', 'B3', 1, 'cat', "
        "'2020-01-01 00:00:00');");
   ExpectSameAsScan("title like '%moon%'", "");
+}
+
+
+// A library of `books` books of two records each, as an earlier version
+// left it: its index is built from nothing on the next open.
+class TextIndexBuildTest : public testing::TextIndexTest {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < kBooks; ++i) {
+      const std::string n = std::to_string(i);
+      Register("B" + n, {{"cn", "Moon " + n}, {"en", "River " + n}});
+    }
+    const std::string index = TextIndexFile(LibraryDatabase::FilePath());
+    ASSERT_EQ(std::remove(index.c_str()), 0);
+    CreateLibrary();
+  }
+  static constexpr int kBooks = 6;  // 12 records
+};
+
+TEST_F(TextIndexBuildTest, ChangesDuringTheBuildAreInTheFinishedIndex) {
+  common::SqlDatabase db = OpenLibrary();
+  const auto step = [&] { return BuildTextIndexStep(db, 2); };
+  ASSERT_EQ(step(), BuildStepResult::kMore);  // the start
+  ASSERT_EQ(step(), BuildStepResult::kMore);  // the first two records
+  ASSERT_EQ(step(), BuildStepResult::kMore);
+  // Behind the build and ahead of it: our own writes (which catch the index
+  // up as they commit) and another program's (only noted in the log).
+  Register("N1", {{"cn", "Moon New"}});
+  Exec("update bookinfo set title='Sun 0' where id='B0' and language='cn';"
+       "update bookinfo set title='Sun 5' where id='B5' and language='cn';"
+       "delete from bookinfo where id='B1' and language='en';"
+       "delete from bookinfo where id='B4' and language='en';"
+       "insert into bookinfo select 'N2', language, seriestitle, 'Moon Other', volume, author, "
+       "country, issuer, translator, copyright, keywords, description from bookinfo where "
+       "id='B2';"
+       "insert into vellums(uid, id, type, parentid, createTime) values('', 'N2', 1, 'cat', "
+       "'2024-01-01 00:00:00');");
+  ASSERT_EQ(step(), BuildStepResult::kMore);
+  EXPECT_FALSE(TextIndexUsable(db));
+  ExpectSameAsScan("title like '%Moon%'", "");  // meanwhile searches read every record
+  Exec("update vellums set isdeleted=1 where id='B3';");
+  std::vector<std::string> removed;
+  ASSERT_EQ(EmptyRecycleBin("ann", &removed), LibraryStatus::kDone);
+  Exec("update bookinfo set title='Moon Late' where id='N1';");
+  BuildStepResult result;
+  while ((result = step()) == BuildStepResult::kMore) {
+  }
+  ASSERT_EQ(result, BuildStepResult::kFinished);
+  EXPECT_EQ(step(), BuildStepResult::kNothingToDo);
+  ExpectIndexEqualsRecords();
+  for (const char* condition : {"title like '%Moon%'", "title like '%Sun%'", "title like '%River%'"})
+    ExpectSameAsScan(condition, "");
+}
+
+TEST_F(TextIndexBuildTest, AnInterruptedBuildGoesOnWhereItStopped) {
+  {
+    common::SqlDatabase db = OpenLibrary();
+    ASSERT_EQ(BuildTextIndexStep(db, 4), BuildStepResult::kMore);  // the start
+    ASSERT_EQ(BuildTextIndexStep(db, 4), BuildStepResult::kMore);  // 4 records
+    // A batch that fails (a write error, the program killed) keeps nothing.
+    EXPECT_EQ(BuildTextIndexStep(db, 4,
+                                 [] { throw common::CppSQLite3Exception(SQLITE_IOERR, "disk"); }),
+              BuildStepResult::kFailed);
+  }
+  EXPECT_EQ(Indexed(), 4);
+  // Every later open sees a build under way, not a complete index.
+  CreateLibrary();
+  EXPECT_FALSE(Usable());
+  ExpectSameAsScan("title like '%Moon%'", "");
+  // The 8 records left in two batches, and the end; not a new start.
+  EXPECT_EQ(BuildIndex(4), 3);
+  ExpectIndexEqualsRecords();
+  ExpectSameAsScan("title like '%Moon%'", "");
+
+  // A build asked for again in the middle (another program made bookinfo
+  // again) starts afresh.
+  {
+    common::SqlDatabase db = OpenLibrary();
+    Exec("insert into bookinfochanges values(NULL, NULL);");
+    ASSERT_EQ(BuildTextIndexStep(db, 4), BuildStepResult::kMore);
+    ASSERT_EQ(BuildTextIndexStep(db, 4), BuildStepResult::kMore);
+    Exec("insert into bookinfochanges values(NULL, NULL);");
+  }
+  EXPECT_EQ(BuildIndex(4), 5);  // the start, three batches, the end
+  ExpectIndexEqualsRecords();
 }
 
 }  // namespace

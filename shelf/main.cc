@@ -17,6 +17,8 @@
 #include "common/app_paths.h"
 #include "downloads/shelf_download_list.h"
 #include "library/library.h"
+#include "library/library_database.h"
+#include "library/text_index_builder.h"
 #include "platform/file_system.h"
 #include "platform/file_version.h"
 #include "platform/message_loop.h"
@@ -190,7 +192,13 @@ int main(int argc, char** argv) {
     queue->QuitOnTerminationSignals();
     access_key.WriteKeyFile(cmdserver::AccessKeyFilePath("VelShelf"));
   }
+  // The running shelf builds the library's text index, when it is new or
+  // was left unfinished, in the background; stopping it at the end takes at
+  // most one batch.
+  std::optional<library::TextIndexBuilder> text_index;
+  if (app.first_instance()) text_index.emplace(library::LibraryDatabase::FilePath());
   int code = app.InitInstance();
+  text_index.reset();
   app.ExitInstance();
   return code;
 }
