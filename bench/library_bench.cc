@@ -14,6 +14,10 @@
 //               ours-cold  the same, each run right after another connection
 //                          wrote to the file, so nothing cached can be used.
 //             Every page of ours must equal the reference's byte for byte.
+//             Before those, the library's first open and first page, and
+//             its text index built in the background (total time, the
+//             longest write transaction, writes and listings meanwhile)
+//             against the same build in one transaction.
 //   register  registers --register books (default 300) one at a time through
 //             RegisterBook into that library, against raw SQLite inserting
 //             the same rows, one connection and transaction per book.
@@ -27,6 +31,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -37,6 +42,8 @@
 #include "library/library_database.h"
 #include "library/library_schema.h"
 #include "library/listing_cache.h"
+#include "library/text_index.h"
+#include "library/text_index_builder.h"
 #include "library/testing/literal_listing.h"
 #include "platform/testing/scoped_home.h"
 
@@ -247,6 +254,68 @@ void ForeignWrite() {
   db.execDML("update vellum set location=coalesce(location, '') || 'x' where rowid=1;");
 }
 
+// The text index of a library without one: built in the background while
+// one operation a tenth of a second writes and another lists (both timed), and
+// then, as a reference, built again in one transaction, which is what opening
+// the library used to do.
+void RunTextIndexBuild(const Options& options) {
+  // A user of its own, so that the views the pages workload compares stay
+  // as they are.
+  int written = 0;
+  std::vector<double> writes, lists;
+  const auto write_and_list = [&] {
+    auto begin = Clock::now();
+    if (library::MarkBookRead("carol", BookId(written++)) != library::LibraryStatus::kDone)
+      std::exit(1);
+    writes.push_back(Milliseconds(Clock::now() - begin));
+    begin = Clock::now();
+    std::string xml;
+    library::ListShelf("alice", "cat" + std::to_string(written % 100), "cn", kPageSize, 1, &xml);
+    lists.push_back(Milliseconds(Clock::now() - begin));
+  };
+  for (int i = 0; i < 20; ++i) write_and_list();
+  std::printf("  alone, %zu writes: p50 %.1f p95 %.1f ms; listings p50 %.1f p95 %.1f ms\n",
+              writes.size(), Percentile(writes, 0.5), Percentile(writes, 0.95),
+              Percentile(lists, 0.5), Percentile(lists, 0.95));
+  writes.clear();
+  lists.clear();
+  const auto start = Clock::now();
+  library::TextIndexBuilder::Progress progress;
+  {
+    library::TextIndexBuilder builder(library::LibraryDatabase::FilePath());
+    while (!(progress = builder.progress()).idle) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      write_and_list();
+    }
+  }
+  const double background = Milliseconds(Clock::now() - start) / 1000;
+  const auto max = [](const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+  };
+  std::printf("text index of %d records, built in the background: %.1f s, %zu write "
+              "transactions, the longest %.1f ms\n",
+              2 * options.books, background, progress.batches,
+              static_cast<double>(progress.longest_batch.count()) / 1000);
+  std::printf("  meanwhile %zu writes (MarkBookRead): p50 %.1f p95 %.1f max %.1f ms; "
+              "%zu uncached listings: p50 %.1f p95 %.1f max %.1f ms\n",
+              writes.size(), writes.empty() ? 0 : Percentile(writes, 0.5),
+              writes.empty() ? 0 : Percentile(writes, 0.95), max(writes), lists.size(),
+              lists.empty() ? 0 : Percentile(lists, 0.5),
+              lists.empty() ? 0 : Percentile(lists, 0.95), max(lists));
+
+  common::SqlDatabase db;
+  db.open(library::LibraryDatabase::FilePath());
+  db.execDML("insert into bookinfochanges values(NULL, NULL);");
+  library::AttachTextIndex(db, library::LibraryDatabase::FilePath());
+  library::BuildTextIndexStep(db, 1);  // the start: the index emptied
+  const auto at_once = Clock::now();
+  while (library::BuildTextIndexStep(db, 1u << 30) == library::BuildStepResult::kMore) {
+  }
+  std::printf("  reference, the same build in one transaction (the library locked "
+              "throughout): %.1f s\n\n",
+              Milliseconds(Clock::now() - at_once) / 1000);
+}
+
 void RunPages(const Options& options) {
   std::printf("building a library of %d books ...\n", options.books);
   auto start = Clock::now();
@@ -272,8 +341,13 @@ void RunPages(const Options& options) {
   }
   start = Clock::now();
   library::CatalogueName("", "");  // the first open adds the lookup indexes
-  std::printf("first open (adds the lookup indexes): %.0f ms\n\n",
-              Milliseconds(Clock::now() - start));
+  const double first_open = Milliseconds(Clock::now() - start);
+  start = Clock::now();
+  Ours(views[0]);
+  std::printf("first open (adds the lookup indexes, asks for the text index): %.0f ms; "
+              "first page listed %.0f ms after the open began\n",
+              first_open, first_open + Milliseconds(Clock::now() - start));
+  RunTextIndexBuild(options);
   for (size_t i = 0; i < views.size(); ++i) {
     if (Ours(views[i]) != expected[i]) {
       std::fprintf(stderr, "library_bench: %s differs from the reference\n", views[i].name.c_str());

@@ -211,10 +211,19 @@ void CatchUpTextIndex(common::SqlDatabase& db) {
   }
 }
 
-BuildStepResult BuildTextIndexStep(common::SqlDatabase& db, size_t max_records,
+BuildStepResult BuildTextIndexStep(common::SqlDatabase& db, size_t records,
+                                   std::chrono::steady_clock::duration work,
+                                   std::chrono::steady_clock::duration* held,
                                    const std::function<void()>& TEST_before_commit) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point locked;
+  // The lock is held from the begin to the end of the commit or rollback.
+  const auto note_held = [&] {
+    if (held) *held = Clock::now() - locked;
+  };
   try {
     db.execDML("begin immediate;");
+    locked = Clock::now();
     BuildStepResult result = BuildStepResult::kMore;
     if (BuildAskedFor(db)) {
       RestartBuild(db);
@@ -222,32 +231,40 @@ BuildStepResult BuildTextIndexStep(common::SqlDatabase& db, size_t max_records,
       common::SqlQuery build = db.execQuery("select after from booktext.bookinfobuild;");
       if (build.eof()) {
         db.execDML("commit;");
+        note_held();
         return BuildStepResult::kNothingToDo;
       }
-      const int64_t after = build.getInt64Field(0);
+      int64_t after = build.getInt64Field(0);
       build.finalize();
-      common::SqlBuffer sql;
-      common::SqlQuery end = db.execQuery(
-          sql.format(kBatchEnd, static_cast<long long>(after), static_cast<long long>(max_records)));
-      if (end.fieldIsNull(0)) {
-        end.finalize();
-        // Records other programs changed since the last writer caught up.
-        // (Records still noted when that fails are candidates of every
-        // search, as always.)
-        CatchUpTextIndex(db);
-        db.execDML("delete from booktext.bookinfobuild;");
-        result = BuildStepResult::kFinished;
-      } else {
+      for (bool first = true;; first = false) {
+        common::SqlBuffer sql;
+        common::SqlQuery end = db.execQuery(
+            sql.format(kBatchEnd, static_cast<long long>(after), static_cast<long long>(records)));
+        if (end.fieldIsNull(0)) {
+          end.finalize();
+          if (!first) break;  // the next step ends the build
+          // Records other programs changed since the last writer caught up.
+          // (Records still noted when that fails are candidates of every
+          // search, as always.)
+          CatchUpTextIndex(db);
+          db.execDML("delete from booktext.bookinfobuild;");
+          result = BuildStepResult::kFinished;
+          break;
+        }
         const int64_t last = end.getInt64Field(0);
         end.finalize();
         TakeInBatch(db, after, last);
+        after = last;
+        if (Clock::now() - locked >= work) break;
       }
     }
     if (TEST_before_commit) TEST_before_commit();
     db.execDML("commit;");
+    note_held();
     return result;
   } catch (const common::CppSQLite3Exception&) {
     Rollback(db);
+    if (locked != Clock::time_point()) note_held();
     return BuildStepResult::kFailed;
   }
 }

@@ -28,6 +28,7 @@
 #ifndef VELLUM_LIBRARY_TEXT_INDEX_H_
 #define VELLUM_LIBRARY_TEXT_INDEX_H_
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -84,15 +85,20 @@ enum class BuildStepResult {
 };
 
 // Runs one step of the build, if one is asked for or under way, in a write
-// transaction of its own: starts it afresh when asked (emptying the index),
-// or takes the next `max_records` records of bookinfo (in rowid order) in,
-// or, when none are left, catches the index up and ends the build. Records
-// changed behind the build are noted in the log and caught up by whoever
-// writes next, so the finished index equals one built at once.
+// transaction of its own: starts it afresh when asked (emptying the index);
+// or takes the next `records` records of bookinfo (in rowid order) in, and
+// `records` more at a time until `work` has been spent in the transaction
+// (zero: once); or, when none are left, catches the index up and ends the
+// build. Records changed behind the build are noted in the log and caught
+// up by whoever writes next, so the finished index equals one built at once.
+// `held`, when given, receives how long the step held the library's write
+// lock (from its begin to the end of its commit). `TEST_before_commit`, when
+// given, runs inside the step's transaction just before it commits.
 // REQUIRES: the index is attached to `db` (AttachTextIndex), `db` is not in a
-// transaction, max_records >= 1. `TEST_before_commit`, when given, runs inside
-// the step's transaction just before it commits.
-BuildStepResult BuildTextIndexStep(common::SqlDatabase& db, size_t max_records,
+// transaction, records >= 1.
+BuildStepResult BuildTextIndexStep(common::SqlDatabase& db, size_t records,
+                                   std::chrono::steady_clock::duration work = {},
+                                   std::chrono::steady_clock::duration* held = nullptr,
                                    const std::function<void()>& TEST_before_commit = {});
 
 }  // namespace library

@@ -2,6 +2,7 @@
 #include "library/text_index_builder.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "common/sql_database.h"
@@ -14,38 +15,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Batches start small and grow (at most twice as large at a time) towards
-// kBatchTarget.
-constexpr size_t kFirstBatch = 64;
-constexpr size_t kSmallestBatch = 16;
-constexpr size_t kLargestBatch = 8192;
+// Records taken in at a time, while a batch has worked less than kBatchWork.
+constexpr size_t kRecordsAtATime = 32;
 // After a failed step (the library locked beyond the busy time-out, a full
 // disk) the build waits, twice as long each time, before it tries again.
 constexpr std::chrono::seconds kFirstRetry{1};
 constexpr std::chrono::seconds kLongestRetry{60};
 
-size_t NextBatch(size_t batch, Clock::duration took) {
-  const auto took_us =
-      std::max<long long>(1, std::chrono::duration_cast<std::chrono::microseconds>(took).count());
-  const auto target_us =
-      std::chrono::duration_cast<std::chrono::microseconds>(TextIndexBuilder::kBatchTarget).count();
-  const size_t fitting = static_cast<size_t>(static_cast<long double>(batch) * target_us / took_us);
-  return std::clamp(std::min(fitting, 2 * batch), kSmallestBatch, kLargestBatch);
-}
-
-// One step on a connection of its own, opened as every operation opens the
-// library (a new or damaged index file gets its tables and a build request).
-BuildStepResult Step(const std::string& library_file, size_t batch,
-                     const std::function<void()>& in_batch) {
-  common::SqlDatabase db;
+// The thread's connection, opened as every operation opens the library (a
+// new or damaged index file gets its tables and a build request); null when
+// the file cannot be opened or the index not attached.
+std::unique_ptr<common::SqlDatabase> OpenLibrary(const std::string& library_file) {
+  auto db = std::make_unique<common::SqlDatabase>();
   try {
-    db.open(library_file);
+    db->open(library_file);
   } catch (const common::CppSQLite3Exception&) {
-    return BuildStepResult::kFailed;
+    return nullptr;
   }
-  RepairSchema(db);
-  if (!AttachTextIndex(db, library_file)) return BuildStepResult::kNothingToDo;
-  return BuildTextIndexStep(db, batch, in_batch);
+  RepairSchema(*db);
+  if (!AttachTextIndex(*db, library_file)) return nullptr;
+  return db;
 }
 
 }  // namespace
@@ -85,17 +74,23 @@ bool TextIndexBuilder::Rest(Clock::duration time) {
 }
 
 void TextIndexBuilder::Run() {
-  size_t batch = options_.batch_records ? options_.batch_records : kFirstBatch;
+  const size_t records = options_.batch_records ? options_.batch_records : kRecordsAtATime;
+  const Clock::duration work =
+      options_.batch_records ? Clock::duration::zero() : Clock::duration(kBatchWork);
   Clock::duration retry = kFirstRetry;
+  // Kept from step to step (its cache stays warm); each run of steps opens
+  // the library anew.
+  std::unique_ptr<common::SqlDatabase> db;
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (stopping_) return;
     }
-    const Clock::time_point start = Clock::now();
-    const BuildStepResult result = Step(library_file_, batch, options_.TEST_in_batch);
-    const Clock::duration took = Clock::now() - start;
-    Clock::duration rest = kIdleRecheck;
+    if (!db) db = OpenLibrary(library_file_);
+    Clock::duration held{};
+    const BuildStepResult result =
+        db ? BuildTextIndexStep(*db, records, work, &held, options_.TEST_in_batch)
+           : BuildStepResult::kNothingToDo;
     {
       std::lock_guard<std::mutex> lock(mu_);
       progress_.idle = result == BuildStepResult::kNothingToDo ||
@@ -103,17 +98,20 @@ void TextIndexBuilder::Run() {
       if (result == BuildStepResult::kMore || result == BuildStepResult::kFinished) {
         ++progress_.batches;
         progress_.longest_batch = std::max(
-            progress_.longest_batch, std::chrono::duration_cast<std::chrono::microseconds>(took));
+            progress_.longest_batch, std::chrono::duration_cast<std::chrono::microseconds>(held));
       }
     }
     changed_.notify_all();
+    Clock::duration rest = kIdleRecheck;
     if (result == BuildStepResult::kMore) {
       retry = kFirstRetry;
-      if (!options_.batch_records) batch = NextBatch(batch, took);
-      rest = std::max<Clock::duration>(options_.pause, took);
-    } else if (result == BuildStepResult::kFailed) {
-      rest = retry;
-      retry = std::min<Clock::duration>(2 * retry, kLongestRetry);
+      rest = std::max<Clock::duration>(options_.pause, held);
+    } else {
+      db.reset();
+      if (result == BuildStepResult::kFailed) {
+        rest = retry;
+        retry = std::min<Clock::duration>(2 * retry, kLongestRetry);
+      }
     }
     if (!Rest(rest)) return;
   }

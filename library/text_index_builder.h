@@ -5,11 +5,14 @@
 // The program that owns the library for its run (the shelf) keeps one from
 // its start to its end. Opening the library never builds the index; this
 // thread does, when a build is asked for or was left unfinished by an earlier
-// run. Each batch is a write transaction of its own on a connection of the
-// thread's own, sized to take about kBatchTarget, and after each the thread
-// rests at least as long as the batch took (and at least Options::pause), so
-// that writers waiting for the library (the shelf's own operations, an
-// import, the reader) get their turn after at most one batch. Searches read
+// run. Each batch is a write transaction of its own on the thread's own
+// connection: records are taken in until it has worked kBatchWork (its
+// commit then takes what the disk needs), and after each the thread
+// rests, so that writers waiting for the library (the shelf's own
+// operations, an import, the reader) get their turn after at most one batch:
+// at least Options::pause, and as long as the batch held the library (the
+// busy time-out's waits grow with the time waited: 25 ms up to about 100 ms,
+// then 50 ms and 100 ms). So a build takes about twice its work. Searches read
 // every record until the build's last batch is committed.
 //
 // With nothing to build the thread sleeps, looking again every
@@ -34,15 +37,16 @@ namespace library {
 
 class TextIndexBuilder {
  public:
-  static constexpr std::chrono::milliseconds kBatchTarget{20};
+  static constexpr std::chrono::milliseconds kBatchWork{15};
   static constexpr std::chrono::seconds kIdleRecheck{30};
 
   struct Options {
-    // Records per batch; 0 sizes batches to take about kBatchTarget.
+    // Records per batch; 0: as many as kBatchWork allows.
     size_t batch_records = 0;
     // The least rest after a batch. Writers waiting on the library's busy
-    // time-out look again within about 15 ms of a batch of up to 25 ms.
-    std::chrono::milliseconds pause{20};
+    // time-out (which looks again after 1, 2, 5, 10, 15, 20, 25, 25... ms)
+    // come through in a rest this long after a batch of up to 100 ms.
+    std::chrono::milliseconds pause{25};
     // Runs on the builder's thread inside each batch's transaction.
     std::function<void()> TEST_in_batch;
   };

@@ -247,7 +247,7 @@ TEST_F(TextIndexBuildTest, AnInterruptedBuildGoesOnWhereItStopped) {
     ASSERT_EQ(BuildTextIndexStep(db, 4), BuildStepResult::kMore);  // the start
     ASSERT_EQ(BuildTextIndexStep(db, 4), BuildStepResult::kMore);  // 4 records
     // A batch that fails (a write error, the program killed) keeps nothing.
-    EXPECT_EQ(BuildTextIndexStep(db, 4,
+    EXPECT_EQ(BuildTextIndexStep(db, 4, {}, nullptr,
                                  [] { throw common::CppSQLite3Exception(SQLITE_IOERR, "disk"); }),
               BuildStepResult::kFailed);
   }
@@ -271,6 +271,17 @@ TEST_F(TextIndexBuildTest, AnInterruptedBuildGoesOnWhereItStopped) {
     Exec("insert into bookinfochanges values(NULL, NULL);");
   }
   EXPECT_EQ(BuildIndex(4), 5);  // the start, three batches, the end
+  ExpectIndexEqualsRecords();
+}
+
+TEST_F(TextIndexBuildTest, ABatchTakesRecordsInWhileItHasTimeLeft) {
+  common::SqlDatabase db = OpenLibrary();
+  const auto hour = std::chrono::hours(1);
+  ASSERT_EQ(BuildTextIndexStep(db, 5, hour), BuildStepResult::kMore);  // the start
+  ASSERT_EQ(BuildTextIndexStep(db, 5, hour), BuildStepResult::kMore);  // 5, 5 and 2 records
+  EXPECT_EQ(Indexed(), 2 * kBooks);
+  EXPECT_FALSE(TextIndexUsable(db));
+  EXPECT_EQ(BuildTextIndexStep(db, 5, hour), BuildStepResult::kFinished);
   ExpectIndexEqualsRecords();
 }
 
