@@ -37,7 +37,7 @@ namespace library {
 
 class TextIndexBuilder {
  public:
-  static constexpr std::chrono::milliseconds kBatchWork{15};
+  static constexpr std::chrono::milliseconds kBatchWork{25};
   static constexpr std::chrono::seconds kIdleRecheck{30};
 
   struct Options {
