@@ -311,8 +311,10 @@ void RunTextIndexBuild(const Options& options) {
   const auto at_once = Clock::now();
   while (library::BuildTextIndexStep(db, 1u << 30) == library::BuildStepResult::kMore) {
   }
-  std::printf("  reference, the same build in one transaction (the library locked "
-              "throughout): %.1f s\n\n",
+  // The earlier first open also merged the index's segments into one.
+  db.execDML("insert into booktext.bookinfotext(bookinfotext) values('optimize');");
+  std::printf("  reference, the same build in one transaction as the first open made it "
+              "(the library locked throughout): %.1f s\n\n",
               Milliseconds(Clock::now() - at_once) / 1000);
 }
 
