@@ -18,10 +18,12 @@
 // With nothing to build the thread sleeps, looking again every
 // kIdleRecheck (another program may have asked for a build).
 //
-// Threads: the builder's thread owns its connections; the other members may
-// be called from any thread. Destroying it stops the build within one batch
-// (a stopped build goes on at the next start); it must be destroyed before
-// the library's folder goes away.
+// Threads: the builder's thread owns its connection. progress() and
+// WaitUntilIdle() may be called from any thread; Stop() and the destructor
+// belong to the owner (never the builder's thread, which a TEST_in_batch hook
+// runs on). Destroying it stops the build within one batch (a stopped build
+// goes on at the next start); it must be destroyed before the library's
+// folder goes away.
 #ifndef VELLUM_LIBRARY_TEXT_INDEX_BUILDER_H_
 #define VELLUM_LIBRARY_TEXT_INDEX_BUILDER_H_
 
