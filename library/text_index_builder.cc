@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/sql_database.h"
-#include "library/library_schema.h"
+#include "library/library_database.h"
 #include "library/text_index.h"
 
 namespace library {
@@ -28,12 +28,11 @@ constexpr std::chrono::seconds kLongestRetry{60};
 std::unique_ptr<common::SqlDatabase> OpenLibrary(const std::string& library_file) {
   auto db = std::make_unique<common::SqlDatabase>();
   try {
-    db->open(library_file);
+    LibraryDatabase::OpenFile(*db, library_file);
   } catch (const common::CppSQLite3Exception&) {
     return nullptr;
   }
-  RepairSchema(*db);
-  if (!AttachTextIndex(*db, library_file)) return nullptr;
+  if (!HasTextIndex(*db)) return nullptr;
   return db;
 }
 

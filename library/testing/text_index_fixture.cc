@@ -3,7 +3,6 @@
 
 #include "library/library.h"
 #include "library/library_database.h"
-#include "library/library_schema.h"
 #include "library/testing/literal_listing.h"
 #include "library/text_index.h"
 
@@ -40,9 +39,7 @@ void TextIndexTest::ExpectSameAsScan(const std::string& condition, const std::st
 
 common::SqlDatabase TextIndexTest::OpenLibrary() {
   common::SqlDatabase db;
-  db.open(LibraryDatabase::FilePath());
-  RepairSchema(db);
-  AttachTextIndex(db, LibraryDatabase::FilePath());
+  LibraryDatabase::OpenFile(db, LibraryDatabase::FilePath());
   return db;
 }
 
