@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
     const std::string url = store->Url("/setup/" + file);
     const std::string curl_out = (root / "curl.out").string();
     const std::string ours_out = (root / "VelReader.exe").string();
+    // The store builds a setup (trailer, signature) at its first request:
+    // asking for the signature once keeps that out of the first run.
+    bench::RunCurl({{url + ".sig", curl_out}});
     std::vector<RunCost> curl, ours;
     for (int i = 0; i < runs; ++i) {
       fs::remove(curl_out);

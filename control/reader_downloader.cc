@@ -284,7 +284,7 @@ bool ReaderDownloader::WriteProgram() {
   // The written file keeps a trailer that starts with 0.
   const uint64_t trailer_at = static_cast<uint64_t>(total_length_) - kTrailerBytes;
   while (!file_->WriteAt(trailer_at, std::string_view("\0", 1)) ||
-         !file_->Commit(platform::FileMode::kProgram)) {
+         !file_->Commit(platform::FileMode::kProgram, platform::CommitDurability::kWrittenBack)) {
     if (!AskToRetry()) return false;
   }
   return true;

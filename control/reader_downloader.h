@@ -9,8 +9,9 @@
 // SHA-256 of each of its chunks: nothing is read back. A complete part starts
 // the disk on its bytes while the others still arrive.
 // Progress() is polled by the owner; once every part is complete it checks
-// the file (CRC-32 trailer, length, signature) and only then flushes it and
-// renames it into place. A download that fails its checks, is
+// the file (CRC-32 trailer, length, signature) and only then renames it into
+// place, as any download is written: the system moves it to the disk later,
+// nothing waits for that. A download that fails its checks, is
 // stopped before it is complete or is dropped leaves no file behind.
 //
 // Safety: only addresses on the configured store hosts are fetched; the

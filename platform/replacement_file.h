@@ -23,6 +23,18 @@ enum class FileMode {
   kProgram,  // a program that may be run (0755)
 };
 
+// What Commit waits for before the rename.
+enum class CommitDurability {
+  // The content is on the disk first: after a crash the name holds the old
+  // content or the whole new one.
+  kOnDisk,
+  // The content is renamed as soon as it is written, as a download is
+  // written: the system writes it out later, and a crash soon after may leave
+  // the name short of it. For files that are checked when they are used or
+  // can be fetched again.
+  kWrittenBack,
+};
+
 class ReplacementFile {
  public:
   // Creates the temporary file in the folder of `path`, `length` bytes long
@@ -48,10 +60,11 @@ class ReplacementFile {
   // range they complete leave Commit little to wait for.
   virtual void StartFlush(uint64_t offset, uint64_t size) = 0;
 
-  // Waits until the content has reached the disk, gives the file `mode` and
-  // renames it over path(). False when any step fails: the temporary file
-  // stays, and a later call tries again.
-  virtual bool Commit(FileMode mode) = 0;
+  // Waits until the content has reached the disk (unless `durability` says
+  // otherwise), gives the file `mode` and renames it over path(). False when
+  // any step fails: the temporary file stays, and a later call tries again.
+  virtual bool Commit(FileMode mode, CommitDurability durability) = 0;
+  bool Commit(FileMode mode) { return Commit(mode, CommitDurability::kOnDisk); }
 };
 
 }  // namespace platform

@@ -43,6 +43,16 @@ TEST(ReplacementFileTest, TheOldContentStaysUntilCommitPutsTheWholeNewOneInPlace
   EXPECT_TRUE(IsExecutableFile(path));
   file.reset();
   EXPECT_EQ(Names(home.path()), std::vector<std::string>{"program"});
+
+  // Without waiting for the disk, the whole new content is put in place all the same.
+  auto download = ReplacementFile::Create(path, 3);
+  ASSERT_NE(download, nullptr);
+  ASSERT_TRUE(download->WriteAt(0, "new"));
+  ASSERT_TRUE(download->Commit(FileMode::kProgram, CommitDurability::kWrittenBack));
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_TRUE(IsExecutableFile(path));
+  download.reset();
+  EXPECT_EQ(Names(home.path()), std::vector<std::string>{"program"});
 }
 
 TEST(ReplacementFileTest, ADroppedReplacementLeavesNothingAndAFailedCommitCanBeRetried) {
