@@ -39,22 +39,29 @@ using bench::RunCost;
 using bench::Seconds;
 
 // Child mode: download as the control does, polling its progress the way the
-// progress dialog does (more often, so the figure is not rounded up to 100 ms).
+// progress dialog does (every millisecond rather than every 100 ms, so the
+// figure is the download's and not the timer's), and print each stage's time.
 int Fetch(const std::string& url, const std::string& local) {
   platform::TerminalPrompter prompter;
   control::ReaderDownloader downloader(url, local, &prompter, platform::UserLanguage::kEnglish);
+  const Clock::time_point probe = Clock::now();
   downloader.Probe();
+  const Clock::time_point parts = Clock::now();
   downloader.StartParts();
   if (downloader.total_length() == 0) return 1;
-  Clock::time_point start = Clock::now(), last_poll = start;
+  const Clock::time_point receive = Clock::now();
+  Clock::time_point last_poll = receive;
   for (;;) {
     last_poll = Clock::now();
     if (downloader.Progress() == -1) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // The last poll is the one that checks and writes the file.
-  std::fprintf(stderr, "    (ours: parts complete after %.3f s, checks and write %.3f s)\n",
-               Seconds(last_poll - start), Seconds(Clock::now() - last_poll));
+  std::fprintf(stderr,
+               "    (ours: probe %.3f s, file and threads %.3f s, parts %.3f s, checks and "
+               "write %.3f s)\n",
+               Seconds(parts - probe), Seconds(receive - parts), Seconds(last_poll - receive),
+               Seconds(Clock::now() - last_poll));
   return downloader.written() ? 0 : 1;
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // New content for a file, built in a temporary file beside it and put in
 // place by Commit: the file's name only ever holds its old content or the
-// whole new one, and a replacement dropped before Commit leaves nothing
-// behind.
+// whole new one (after a crash too, unless Commit was told not to wait for
+// the disk), and a replacement dropped before Commit leaves nothing behind.
 //
-// Thread-safe: WriteAt, ReadAt and StartFlush may run on several threads at once
+// Thread-safe: WriteAt and ReadAt may run on several threads at once
 // (writes to different ranges); Commit and destruction belong to one owner
 // thread and overlap nothing.
 #ifndef VELLUM_PLATFORM_REPLACEMENT_FILE_H_
@@ -54,11 +54,6 @@ class ReplacementFile {
   // The `size` bytes at `offset`, as written so far; std::nullopt when they
   // do not lie within length() or cannot be read.
   virtual std::optional<std::string> ReadAt(uint64_t offset, size_t size) = 0;
-
-  // Starts moving what was written in [offset, offset + size) to the disk
-  // and returns without waiting for it to arrive: writers that start each
-  // range they complete leave Commit little to wait for.
-  virtual void StartFlush(uint64_t offset, uint64_t size) = 0;
 
   // Waits until the content has reached the disk (unless `durability` says
   // otherwise), gives the file `mode` and renames it over path(). False when

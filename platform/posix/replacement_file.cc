@@ -51,13 +51,6 @@ class PosixReplacementFile final : public ReplacementFile {
     return bytes;
   }
 
-  void StartFlush(uint64_t offset, uint64_t size) override {
-    // Only starts the writeback (no waiting flags): a durable Commit waits.
-    if (!committed_)
-      sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
-                      SYNC_FILE_RANGE_WRITE);
-  }
-
   using ReplacementFile::Commit;
   bool Commit(FileMode mode, CommitDurability durability) override {
     if (committed_) return true;

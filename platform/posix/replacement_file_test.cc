@@ -37,7 +37,6 @@ TEST(ReplacementFileTest, TheOldContentStaysUntilCommitPutsTheWholeNewOneInPlace
   EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_EQ(Names(home.path()).size(), 2u);  // the old file and the temporary
 
-  file->StartFlush(0, 10);
   ASSERT_TRUE(file->Commit(FileMode::kProgram));
   EXPECT_EQ(ReadWholeFile(path), std::string("head\0\0tail", 10));
   EXPECT_TRUE(IsExecutableFile(path));
