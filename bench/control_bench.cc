@@ -13,7 +13,7 @@
 // ours/curl ratios (speed above 1.00 is faster, CPU and memory below 1.00 is
 // leaner).
 //
-// Internal mode (run by the bench itself): --fetch URL --local PATH.
+// Internal mode (run by the bench itself): --fetch URL --local PATH --poll-ms N.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,9 +39,9 @@ using bench::RunCost;
 using bench::Seconds;
 
 // Child mode: download as the control does, polling its progress the way the
-// progress dialog does (every millisecond rather than every 100 ms, so the
-// figure is the download's and not the timer's), and print each stage's time.
-int Fetch(const std::string& url, const std::string& local) {
+// progress dialog does but every `poll` instead of every 100 ms, so that the
+// figure is the download's and not the timer's, and print each stage's time.
+int Fetch(const std::string& url, const std::string& local, std::chrono::milliseconds poll) {
   platform::TerminalPrompter prompter;
   control::ReaderDownloader downloader(url, local, &prompter, platform::UserLanguage::kEnglish);
   const Clock::time_point probe = Clock::now();
@@ -54,7 +54,7 @@ int Fetch(const std::string& url, const std::string& local) {
   for (;;) {
     last_poll = Clock::now();
     if (downloader.Progress() == -1) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(poll);
   }
   // The last poll is the one that checks and writes the file.
   std::fprintf(stderr,
@@ -80,7 +80,8 @@ void PrintRow(const char* who, const RunCost& m, double mib) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--fetch") return Fetch(argv[2], argv[4]);
+  if (argc == 7 && std::string(argv[1]) == "--fetch")
+    return Fetch(argv[2], argv[4], std::chrono::milliseconds(std::atoi(argv[6])));
 #if !defined(__OPTIMIZE__)
   std::printf("WARNING: built without optimisation; figures are meaningless\n");
 #endif
@@ -125,7 +126,11 @@ int main(int argc, char** argv) {
       fs::remove(curl_out);
       fs::remove(ours_out);
       curl.push_back(bench::RunCurl({{url, curl_out}}));
-      ours.push_back(bench::RunToEnd({self, "--fetch", url, "--local", ours_out}, "our download"));
+      // A fine poll on loopback, where a run lasts a few tenths of a second; a
+      // throttled run lasts seconds, and a 1 ms poll would cost CPU of its own.
+      ours.push_back(bench::RunToEnd(
+          {self, "--fetch", url, "--local", ours_out, "--poll-ms", throttled ? "10" : "1"},
+          "our download"));
       if (!SameBytes(ours_out, curl_out, /*zeroed_trailer=*/true))
         bench::Fail("the downloads differ");
     }
