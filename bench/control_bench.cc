@@ -11,7 +11,11 @@
 // Other flags: --runs=N (3; the median is shown).
 // Each workload prints time, CPU time and peak memory of both, with
 // ours/curl ratios (speed above 1.00 is faster, CPU and memory below 1.00 is
-// leaner).
+// leaner), and each of our runs its stages: the probe (length, ranges,
+// signature), making the file and starting the parts, the parts, and the
+// checks with the rename. curl checks nothing and writes its file as it comes;
+// ours also computes the CRC-32 and every chunk's SHA-256 and verifies the
+// signature; neither waits for the disk.
 //
 // Internal mode (run by the bench itself): --fetch URL --local PATH --poll-ms N.
 #include <algorithm>
