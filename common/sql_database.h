@@ -65,6 +65,10 @@ class SqlDatabase {
   // data this connection reads.
   std::string fileChangeStamp();
 
+  // The SQLite connection itself, for what this wrapper does not cover (such
+  // as registering a function); null when closed. Owned by this object.
+  sqlite3* handle() { return db_; }
+
  private:
   void CheckDatabase() const;
   struct sqlite3_stmt* Compile(const char* sql);

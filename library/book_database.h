@@ -16,6 +16,8 @@ namespace library {
 class BookDatabase : public LibraryDatabase {
  public:
   explicit BookDatabase(std::string_view user_id) : LibraryDatabase(user_id) {}
+  // Works on `db`, which must outlive this handle.
+  BookDatabase(std::string_view user_id, common::SqlDatabase& db) : LibraryDatabase(user_id, db) {}
 
   // Removes the user's entry for the book and the user's reading record.
   LibraryStatus DeleteEntry(const std::string& book_id) override;

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The per-operation functions of library.h: each opens a handle, runs one
-// operation in one transaction and turns database errors into
-// LibraryStatus::kDatabaseError.
+// The per-operation functions of library.h: each opens a handle (listings
+// given a cache borrow one of its connections), runs one operation in one
+// transaction and turns database errors into LibraryStatus::kDatabaseError.
 #include "library/library.h"
+
+#include <memory>
+#include <optional>
 
 #include "library/book_database.h"
 #include "library/catalogue_database.h"
+#include "library/listing_cache.h"
 #include "library/search_condition.h"
 #include "library/shelf_listing.h"
 #include "library/text_index.h"
@@ -35,13 +39,19 @@ template <typename MakeView>
 LibraryStatus Listing(const std::string& user, int page_size, int page, std::string* xml,
                       ListingCache* cache, MakeView make_view) {
   if (page_size < 1 || page < 1) return LibraryStatus::kDatabaseError;
+  std::optional<ListingConnections::Lease> lease;
   try {
-    BookDatabase books(user);
-    const std::optional<ShelfView> view = make_view(books.user(), books.db());
+    // A program that keeps a cache keeps connections with it.
+    if (cache) lease.emplace(cache->connections().Take());
+    auto books = lease ? std::make_unique<BookDatabase>(user, lease->db())
+                       : std::make_unique<BookDatabase>(user);
+    const std::optional<ShelfView> view = make_view(books->user(), books->db());
     if (!view) return LibraryStatus::kDatabaseError;
-    WriteListing(books.db(), books.path(), *view, page_size, page, xml, cache);
+    WriteListing(books->db(), lease ? lease->file() : books->path(), *view, page_size, page, xml,
+                 cache);
     return LibraryStatus::kDone;
   } catch (const common::CppSQLite3Exception&) {
+    if (lease) lease->Discard();
     return LibraryStatus::kDatabaseError;
   }
 }

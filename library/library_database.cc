@@ -14,6 +14,7 @@
 #include "common/file_routines.h"
 #include "common/sql_buffer.h"
 #include "library/library_schema.h"
+#include "library/like_function.h"
 #include "library/text_index.h"
 
 namespace library {
@@ -44,9 +45,14 @@ LibraryDatabase::LibraryDatabase(std::string_view user_id)
   // An empty name would make SQLite open a private temporary database, and
   // everything written would silently vanish.
   if (path_.empty()) throw common::CppSQLite3Exception(SQLITE_CANTOPEN, "unusable library path");
-  db_->open(path_);
-  RepairSchema(*db_);
-  AttachTextIndex(*db_, path_);  // searches without it read every record
+  OpenFile(*db_, path_);
+}
+
+void LibraryDatabase::OpenFile(common::SqlDatabase& db, const std::string& path) {
+  db.open(path);
+  RepairSchema(db);
+  AttachTextIndex(db, path);  // searches without it read every record
+  UseFastLike(db);
 }
 
 LibraryDatabase::LibraryDatabase(std::string_view user_id, common::SqlDatabase& db)

@@ -28,6 +28,11 @@ class LibraryDatabase {
 
   // The file the library lives in: velshelf.sdb in the data folder, as UTF-8.
   static std::string FilePath();
+  // Opens `path` on `db` as every library connection is opened: creates any
+  // missing table, attaches the text index and installs the fast LIKE (see
+  // like_function.h). Throws common::CppSQLite3Exception when the file cannot
+  // be opened.
+  static void OpenFile(common::SqlDatabase& db, const std::string& path);
 
   // Book variant: the user's entry and reading record go; catalogue variant:
   // the catalogue and everything of the user inside it.

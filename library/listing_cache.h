@@ -10,7 +10,8 @@
 //
 // Bounded by entries and by the ids they hold; least recently used entries
 // go first. Thread-safe. The program that lists shelves owns one (the shelf
-// keeps it with its command state) and hands it to every listing.
+// keeps it with its command state) and hands it to every listing, which also
+// reads through the cache's kept connections (see listing_connections.h).
 #ifndef VELLUM_LIBRARY_LISTING_CACHE_H_
 #define VELLUM_LIBRARY_LISTING_CACHE_H_
 
@@ -23,6 +24,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "library/listing_connections.h"
 
 namespace library {
 
@@ -61,6 +64,8 @@ class ListingCache {
   void Store(const std::string& file, const std::string& query, const std::string& stamp,
              std::shared_ptr<const ViewRows> rows);
 
+  ListingConnections& connections() { return connections_; }
+
  private:
   struct Entry {
     std::string file;
@@ -76,6 +81,7 @@ class ListingCache {
   Entries entries_;  // most recently used first; guarded by mutex_
   std::unordered_map<std::string, Entries::iterator> index_;  // file + query; guarded
   size_t ids_ = 0;                                             // guarded
+  ListingConnections connections_;
 };
 
 }  // namespace library

@@ -72,6 +72,12 @@ std::optional<uint64_t> FileSize(const std::string& path);
 // std::nullopt when it is missing or not a file.
 std::optional<int64_t> FileModifiedTime(const std::string& path);
 
+// What tells one file apart from another on the machine (here the device and
+// the inode): a path that names a different identity than before now leads to
+// another file, such as one renamed over it. std::nullopt when it is missing
+// or not a file.
+std::optional<std::string> FileIdentity(const std::string& path);
+
 // Canonical absolute form of an existing path (links resolved).
 std::optional<std::string> RealPath(const std::string& path);
 

@@ -94,7 +94,7 @@ TEST_F(FileSystemContractTest, ReadersSeeTheOldOrTheNewFileNeverAMix) {
   }
 }
 
-TEST_F(FileSystemContractTest, ReadsAreBoundedAppendsAddAndRenamesReplace) {
+TEST_F(FileSystemContractTest, ReadsAreBoundedAppendsAddAndRenamesReplaceTheFile) {
   ASSERT_TRUE(MakeFolder(folder_));
   EXPECT_EQ(ReadWholeFile(file_), std::nullopt);
   ASSERT_TRUE(AppendToFile(file_, "12345"));
@@ -103,10 +103,19 @@ TEST_F(FileSystemContractTest, ReadsAreBoundedAppendsAddAndRenamesReplace) {
   EXPECT_EQ(ReadWholeFile(file_, 7), std::nullopt);
   EXPECT_EQ(ReadWholeFile(folder_), std::nullopt);
 
+  // A file keeps its identity through appends; one renamed over it brings
+  // its own.
+  const std::optional<std::string> before = FileIdentity(file_);
+  ASSERT_TRUE(before.has_value());
+  ASSERT_TRUE(AppendToFile(file_, "9"));
+  EXPECT_EQ(FileIdentity(file_), before);
   ASSERT_TRUE(WriteFileAtomically(folder_ + "/other.txt", "other"));
   ASSERT_TRUE(RenamePath(folder_ + "/other.txt", file_));
   EXPECT_EQ(ReadWholeFile(file_), "other");
   EXPECT_EQ(Names(), std::vector<std::string>{"data.txt"});
+  EXPECT_NE(FileIdentity(file_), before);
+  EXPECT_EQ(FileIdentity(folder_), std::nullopt);
+  EXPECT_EQ(FileIdentity(folder_ + "/missing"), std::nullopt);
 }
 
 TEST_F(FileSystemContractTest, AFileLockWaitsForTheHolder) {

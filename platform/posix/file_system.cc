@@ -63,6 +63,12 @@ std::optional<int64_t> FileModifiedTime(const std::string& path) {
   return static_cast<int64_t>(st.st_mtime);
 }
 
+std::optional<std::string> FileIdentity(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 bool IsExecutableFile(const std::string& path) {
   struct stat st{};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;

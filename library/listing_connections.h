@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// ListingConnections: library connections kept open between listings.
+//
+// A listing on a connection of its own pays for opening the file, checking
+// its tables and attaching the text index every time, and a search that
+// reads every record copies the whole file through the system's cache. A kept
+// connection pays once, and maps the file into memory, so that reading all
+// of a large library is reading memory that the system shares with every
+// other reader of the file.
+//
+// Kept connections see every write as soon as it is committed, as any
+// connection does. One whose file was replaced (another file renamed over
+// the library) is not handed out again: it is closed and a new one opened.
+//
+// Thread-safe: a connection is handed to one thread at a time, by a Lease.
+// The pool must outlive its leases.
+#ifndef VELLUM_LIBRARY_LISTING_CONNECTIONS_H_
+#define VELLUM_LIBRARY_LISTING_CONNECTIONS_H_
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/sql_database.h"
+
+namespace library {
+
+class ListingConnections {
+ public:
+  static constexpr size_t kMaxIdle = 4;
+
+  struct Connection {
+    std::string file;      // as LibraryDatabase::FilePath() named it
+    std::string identity;  // platform::FileIdentity of the file when opened
+    common::SqlDatabase db;
+  };
+
+  // One connection for one listing; given back to the pool when it ends.
+  class Lease {
+   public:
+    Lease(ListingConnections* pool, std::unique_ptr<Connection> connection)
+        : pool_(pool), connection_(std::move(connection)) {}
+    ~Lease();
+    Lease(Lease&&) = default;
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    common::SqlDatabase& db() { return connection_->db; }
+    const std::string& file() const { return connection_->file; }
+    // Closes the connection instead of keeping it, after an error whose
+    // cause may stay with it.
+    void Discard() { connection_.reset(); }
+
+   private:
+    ListingConnections* pool_;
+    std::unique_ptr<Connection> connection_;
+  };
+
+  ListingConnections() = default;
+  ListingConnections(const ListingConnections&) = delete;
+  ListingConnections& operator=(const ListingConnections&) = delete;
+
+  // A connection to the library file (LibraryDatabase::FilePath()): an idle
+  // one of the same file, or a new one, opened as every library connection
+  // is (see LibraryDatabase::OpenFile). Throws common::CppSQLite3Exception
+  // when the file cannot be opened.
+  Lease Take();
+
+ private:
+  void GiveBack(std::unique_ptr<Connection> connection);
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Connection>> idle_;  // guarded by mutex_
+};
+
+}  // namespace library
+
+#endif  // VELLUM_LIBRARY_LISTING_CONNECTIONS_H_
