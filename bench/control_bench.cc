@@ -15,7 +15,9 @@
 // signature), making the file and starting the parts, the parts, and the
 // checks with the rename. curl checks nothing and writes its file as it comes;
 // ours also computes the CRC-32 and every chunk's SHA-256 and verifies the
-// signature; neither waits for the disk.
+// signature; neither waits for the disk. On loopback a second reference does
+// the same check's work: curl, then OpenSSL's SHA-256 (as ours uses) over the
+// file it wrote; its peak memory is not sampled (the shell's children).
 //
 // Internal mode (run by the bench itself): --fetch URL --local PATH --poll-ms N.
 #include <algorithm>
@@ -77,7 +79,7 @@ bool SameBytes(const std::string& a, const std::string& b, bool zeroed_trailer) 
 }
 
 void PrintRow(const char* who, const RunCost& m, double mib) {
-  std::printf("  %-6s %8.3f s %8.2f MiB/s %8.3f s CPU %8.1f MiB peak\n", who, m.seconds,
+  std::printf("  %-10s %8.3f s %8.2f MiB/s %8.3f s CPU %8.1f MiB peak\n", who, m.seconds,
               mib / m.seconds, m.cpu_seconds, m.peak_mib);
 }
 
@@ -125,10 +127,17 @@ int main(int argc, char** argv) {
     // The store builds a setup (trailer, signature) at its first request:
     // asking for the signature once keeps that out of the first run.
     bench::RunCurl({{url + ".sig", curl_out}});
-    std::vector<RunCost> curl, ours;
+    std::vector<RunCost> curl, checked, ours;
     for (int i = 0; i < runs; ++i) {
       fs::remove(curl_out);
       fs::remove(ours_out);
+      if (!throttled) {
+        checked.push_back(bench::RunToEnd(
+            {"sh", "-c", "curl -s -f -o \"$1\" \"$2\" && openssl dgst -sha256 \"$1\" >/dev/null", "sh",
+             curl_out, url},
+            "curl and openssl"));
+        fs::remove(curl_out);
+      }
       curl.push_back(bench::RunCurl({{url, curl_out}}));
       // A fine poll on loopback, where a run lasts a few tenths of a second; a
       // throttled run lasts seconds, and a 1 ms poll would cost CPU of its own.
@@ -143,9 +152,19 @@ int main(int argc, char** argv) {
                 throttled ? (", " + std::to_string(throttle_kib) + " KiB/s per connection").c_str()
                           : "");
     PrintRow("curl", c, static_cast<double>(mib));
+    if (!checked.empty()) {
+      const RunCost k = bench::Median(checked);
+      std::printf("  %-10s %8.3f s %8.2f MiB/s %8.3f s CPU\n", "curl+check", k.seconds,
+                  static_cast<double>(mib) / k.seconds, k.cpu_seconds);
+    }
     PrintRow("ours", o, static_cast<double>(mib));
     std::printf("  ours/curl: speed %.2fx, CPU %.2fx, peak memory %.2fx\n", c.seconds / o.seconds,
                 o.cpu_seconds / c.cpu_seconds, o.peak_mib / c.peak_mib);
+    if (!checked.empty()) {
+      const RunCost k = bench::Median(checked);
+      std::printf("  ours/(curl+check): speed %.2fx, CPU %.2fx\n", k.seconds / o.seconds,
+                  o.cpu_seconds / k.cpu_seconds);
+    }
   }
 
   store.reset();
