@@ -18,8 +18,13 @@ namespace {
 
 constexpr size_t kTrailerBytes = 4;
 constexpr size_t kSignatureBytes = 64;
-// A part's body arrives in pieces of up to this many bytes.
+// A part's body arrives in pieces of up to this many bytes, which the
+// connection hands over 16 KiB at a time.
 constexpr size_t kReceiveBufferBytes = 512 * 1024;
+// A part keeps what arrives in runs of this size (one signature chunk):
+// every write to the file costs a call and its lock, so 16 KiB pieces cost
+// more than gathering them.
+constexpr size_t kKeepBytes = 64 * 1024;
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
@@ -166,7 +171,6 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
   request.max_body_size = static_cast<size_t>(total_length_);
   request.receive_buffer_bytes = kReceiveBufferBytes;
   int64_t skip = 0;  // bytes before `from` in a whole-file answer
-  const int64_t crc_end = total_length_ - static_cast<int64_t>(kTrailerBytes);
   request.accept_head = [&](const common::HttpAnswerHead& head) {
     if (head.status == 200) {
       skip = from;
@@ -178,33 +182,44 @@ bool ReaderDownloader::Attempt(DownloadPart& part) {
     return start && *start == from;
   };
   bool brought_bytes = false;
+  std::string run;  // arrived, not yet kept
+  run.reserve(kKeepBytes);
+  auto keep_run = [&] {
+    bool kept = Keep(part, run);
+    brought_bytes = brought_bytes || (kept && !run.empty());
+    run.clear();
+    return kept;
+  };
   request.take_body = [&](std::string_view bytes) {
     size_t skipped =
         static_cast<size_t>(std::min<int64_t>(skip, static_cast<int64_t>(bytes.size())));
     bytes.remove_prefix(skipped);
     skip -= static_cast<int64_t>(skipped);
-    const int64_t at = part.current.load(std::memory_order_relaxed);
+    const int64_t at = part.current.load(std::memory_order_relaxed) + static_cast<int64_t>(run.size());
     bytes = bytes.substr(
         0, static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.size()), part.end - at)));
-    if (!file_->WriteAt(static_cast<uint64_t>(at), bytes)) return false;
-    // The trailer is the CRC of the bytes before it, so its own bytes stay out.
-    const int64_t checked = std::clamp<int64_t>(crc_end - at, 0, static_cast<int64_t>(bytes.size()));
-    part.crc = tools::Crc32(bytes.substr(0, static_cast<size_t>(checked)), part.crc);
-    part.hashes->Update(bytes);
-    const size_t n = bytes.size();
-    const int64_t now = at + static_cast<int64_t>(n);
-    // A complete part sends its bytes to the disk while others still arrive.
-    // (Sending them sooner slows the receiving more than it saves at the end.)
-    if (now == part.end && n > 0)
-      file_->StartFlush(static_cast<uint64_t>(part.start),
-                        static_cast<uint64_t>(part.end - part.start));
-    part.current.store(now, std::memory_order_release);
-    if (n > 0) brought_bytes = true;
-    return now < part.end;  // a complete part hangs up
+    run.append(bytes);
+    const bool complete = at + static_cast<int64_t>(bytes.size()) == part.end;
+    if ((run.size() >= kKeepBytes || complete) && !keep_run()) return false;
+    return !complete;  // a complete part hangs up
   };
   request.keep_going = [&part] { return !part.stop.load(); };
   common::RunHttpTransfer(request);
+  // What arrived before the connection ended counts: the next attempt goes on after it.
+  if (!run.empty()) keep_run();
   return brought_bytes;
+}
+
+bool ReaderDownloader::Keep(DownloadPart& part, std::string_view bytes) {
+  const int64_t at = part.current.load(std::memory_order_relaxed);
+  if (!file_->WriteAt(static_cast<uint64_t>(at), bytes)) return false;
+  // The trailer is the CRC of the bytes before it, so its own bytes stay out.
+  const int64_t crc_end = total_length_ - static_cast<int64_t>(kTrailerBytes);
+  const int64_t checked = std::clamp<int64_t>(crc_end - at, 0, static_cast<int64_t>(bytes.size()));
+  part.crc = tools::Crc32(bytes.substr(0, static_cast<size_t>(checked)), part.crc);
+  part.hashes->Update(bytes);
+  part.current.store(at + static_cast<int64_t>(bytes.size()), std::memory_order_release);
+  return true;
 }
 
 void ReaderDownloader::Pause(DownloadPart& part, std::chrono::milliseconds delay) {
@@ -284,7 +299,7 @@ bool ReaderDownloader::WriteProgram() {
   // The written file keeps a trailer that starts with 0.
   const uint64_t trailer_at = static_cast<uint64_t>(total_length_) - kTrailerBytes;
   while (!file_->WriteAt(trailer_at, std::string_view("\0", 1)) ||
-         !file_->Commit(platform::FileMode::kProgram)) {
+         !file_->Commit(platform::FileMode::kProgram, platform::CommitDurability::kWrittenBack)) {
     if (!AskToRetry()) return false;
   }
   return true;

@@ -5,12 +5,13 @@
 // have it or are stopped. The shares are whole runs of the signature's chunks
 // (common/release_signature.h), so a file of fewer than five chunks comes in
 // fewer parts. Each part writes its bytes into a temporary file beside the
-// program's place as they arrive, and keeps the CRC-32 of its share and the
-// SHA-256 of each of its chunks: nothing is read back. A complete part starts
-// the disk on its bytes while the others still arrive.
+// program's place as they arrive (gathered in runs of a chunk), and keeps
+// the CRC-32 of its share and the SHA-256 of each of its chunks: nothing is
+// read back.
 // Progress() is polled by the owner; once every part is complete it checks
-// the file (CRC-32 trailer, length, signature) and only then flushes it and
-// renames it into place. A download that fails its checks, is
+// the file (CRC-32 trailer, length, signature) and only then renames it into
+// place, as any download is written: the system moves it to the disk later,
+// nothing waits for that. A download that fails its checks, is
 // stopped before it is complete or is dropped leaves no file behind.
 //
 // Safety: only addresses on the configured store hosts are fetched; the
@@ -122,6 +123,9 @@ class ReaderDownloader {
   void RunPart(DownloadPart& part);
   // One connection; true when it brought at least one byte.
   bool Attempt(DownloadPart& part);
+  // Writes `bytes` at the part's offset, adds them to its CRC and digests and
+  // moves the offset past them; false when they cannot be written.
+  bool Keep(DownloadPart& part, std::string_view bytes);
   // Waits `delay` or until the part is stopped.
   void Pause(DownloadPart& part, std::chrono::milliseconds delay);
   void Finish();

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // New content for a file, built in a temporary file beside it and put in
 // place by Commit: the file's name only ever holds its old content or the
-// whole new one, and a replacement dropped before Commit leaves nothing
-// behind.
+// whole new one (after a crash too, unless Commit was told not to wait for
+// the disk), and a replacement dropped before Commit leaves nothing behind.
 //
-// Thread-safe: WriteAt, ReadAt and StartFlush may run on several threads at once
+// Thread-safe: WriteAt and ReadAt may run on several threads at once
 // (writes to different ranges); Commit and destruction belong to one owner
 // thread and overlap nothing.
 #ifndef VELLUM_PLATFORM_REPLACEMENT_FILE_H_
@@ -21,6 +21,18 @@ namespace platform {
 enum class FileMode {
   kData,     // plain data (0644)
   kProgram,  // a program that may be run (0755)
+};
+
+// What Commit waits for before the rename.
+enum class CommitDurability {
+  // The content is on the disk first: after a crash the name holds the old
+  // content or the whole new one.
+  kOnDisk,
+  // The content is renamed as soon as it is written, as a download is
+  // written: the system writes it out later, and a crash soon after may leave
+  // the name short of it. For files that are checked when they are used or
+  // can be fetched again.
+  kWrittenBack,
 };
 
 class ReplacementFile {
@@ -43,15 +55,11 @@ class ReplacementFile {
   // do not lie within length() or cannot be read.
   virtual std::optional<std::string> ReadAt(uint64_t offset, size_t size) = 0;
 
-  // Starts moving what was written in [offset, offset + size) to the disk
-  // and returns without waiting for it to arrive: writers that start each
-  // range they complete leave Commit little to wait for.
-  virtual void StartFlush(uint64_t offset, uint64_t size) = 0;
-
-  // Waits until the content has reached the disk, gives the file `mode` and
-  // renames it over path(). False when any step fails: the temporary file
-  // stays, and a later call tries again.
-  virtual bool Commit(FileMode mode) = 0;
+  // Waits until the content has reached the disk (unless `durability` says
+  // otherwise), gives the file `mode` and renames it over path(). False when
+  // any step fails: the temporary file stays, and a later call tries again.
+  virtual bool Commit(FileMode mode, CommitDurability durability) = 0;
+  bool Commit(FileMode mode) { return Commit(mode, CommitDurability::kOnDisk); }
 };
 
 }  // namespace platform

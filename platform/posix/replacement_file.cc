@@ -51,17 +51,11 @@ class PosixReplacementFile final : public ReplacementFile {
     return bytes;
   }
 
-  void StartFlush(uint64_t offset, uint64_t size) override {
-    // Only starts the writeback (no waiting flags): Commit's fdatasync waits.
-    if (!committed_)
-      sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
-                      SYNC_FILE_RANGE_WRITE);
-  }
-
-  bool Commit(FileMode mode) override {
+  using ReplacementFile::Commit;
+  bool Commit(FileMode mode, CommitDurability durability) override {
     if (committed_) return true;
     if (fchmod(fd_, mode == FileMode::kProgram ? 0755 : 0644) != 0) return false;
-    if (fdatasync(fd_) != 0) return false;
+    if (durability == CommitDurability::kOnDisk && fdatasync(fd_) != 0) return false;
     if (rename(temp_.c_str(), path_.c_str()) != 0) return false;
     committed_ = true;
     close(fd_);

@@ -37,11 +37,20 @@ TEST(ReplacementFileTest, TheOldContentStaysUntilCommitPutsTheWholeNewOneInPlace
   EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_EQ(Names(home.path()).size(), 2u);  // the old file and the temporary
 
-  file->StartFlush(0, 10);
   ASSERT_TRUE(file->Commit(FileMode::kProgram));
   EXPECT_EQ(ReadWholeFile(path), std::string("head\0\0tail", 10));
   EXPECT_TRUE(IsExecutableFile(path));
   file.reset();
+  EXPECT_EQ(Names(home.path()), std::vector<std::string>{"program"});
+
+  // Without waiting for the disk, the whole new content is put in place all the same.
+  auto download = ReplacementFile::Create(path, 3);
+  ASSERT_NE(download, nullptr);
+  ASSERT_TRUE(download->WriteAt(0, "new"));
+  ASSERT_TRUE(download->Commit(FileMode::kProgram, CommitDurability::kWrittenBack));
+  EXPECT_EQ(ReadWholeFile(path), "new");
+  EXPECT_TRUE(IsExecutableFile(path));
+  download.reset();
   EXPECT_EQ(Names(home.path()), std::vector<std::string>{"program"});
 }
 
