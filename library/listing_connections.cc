@@ -2,16 +2,26 @@
 #include "library/listing_connections.h"
 
 #include "library/library_database.h"
+#include "library/text_index.h"
 #include "platform/file_system.h"
 
 namespace library {
 
 namespace {
 
-// Maps files up to this size; a larger library reads the rest through the
-// system's cache as before. Address space only: pages are shared with the
-// system's cache and nothing is copied.
-constexpr char kMapSize[] = "pragma mmap_size=1073741824;";
+// Room for every page of a library of 100,000 books, so that a search that
+// reads every record reads memory from its second time on. SQLite takes the
+// memory as pages are read (a small library uses little) and drops it all
+// when another connection writes. Mapping the file instead made the first
+// listing after each write several times slower.
+constexpr char kCacheSize[] = "pragma cache_size=-65536;";  // KiB
+
+// The library's and its text index's identities: a connection whose files
+// are no longer those at their names is not handed out again.
+std::string FilesIdentity(const std::string& file) {
+  return platform::FileIdentity(file).value_or("missing") + " " +
+         platform::FileIdentity(TextIndexFile(file)).value_or("missing");
+}
 
 }  // namespace
 
@@ -21,25 +31,23 @@ ListingConnections::Lease::~Lease() {
 
 ListingConnections::Lease ListingConnections::Take() {
   const std::string file = LibraryDatabase::FilePath();
-  const std::string identity = platform::FileIdentity(file).value_or("");
+  // Taken before opening: should a file be replaced or made in between, the
+  // connection is only reopened once more.
+  const std::string identity = FilesIdentity(file);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     while (!idle_.empty()) {
       std::unique_ptr<Connection> connection = std::move(idle_.back());
       idle_.pop_back();
-      if (connection->file == file && !identity.empty() && connection->identity == identity)
+      if (connection->file == file && connection->identity == identity)
         return Lease(this, std::move(connection));
     }
   }
-  // Taken before opening: should the file be replaced in between, the
-  // connection is only ever reopened once more.
   auto connection = std::make_unique<Connection>();
   connection->file = file;
   connection->identity = identity;
   LibraryDatabase::OpenFile(connection->db, file);
-  connection->db.execDML(kMapSize);
-  if (connection->identity.empty())
-    connection->identity = platform::FileIdentity(file).value_or("");
+  connection->db.execDML(kCacheSize);
   return Lease(this, std::move(connection));
 }
 

@@ -3,14 +3,14 @@
 //
 // A listing on a connection of its own pays for opening the file, checking
 // its tables and attaching the text index every time, and a search that
-// reads every record copies the whole file through the system's cache. A kept
-// connection pays once, and maps the file into memory, so that reading all
-// of a large library is reading memory that the system shares with every
-// other reader of the file.
+// reads every record reads the whole file from the system each time. A kept
+// connection pays once, and keeps the pages it read (up to 64 MiB each, about
+// a library of 100,000 books) until another connection writes to the file.
 //
 // Kept connections see every write as soon as it is committed, as any
-// connection does. One whose file was replaced (another file renamed over
-// the library) is not handed out again: it is closed and a new one opened.
+// connection does. One whose files were replaced (another file renamed over
+// the library, a text index file deleted and made again) is not handed out
+// again: it is closed and a new one opened.
 //
 // Thread-safe: a connection is handed to one thread at a time, by a Lease.
 // The pool must outlive its leases.
@@ -29,11 +29,11 @@ namespace library {
 
 class ListingConnections {
  public:
-  static constexpr size_t kMaxIdle = 4;
+  static constexpr size_t kMaxIdle = 2;
 
   struct Connection {
     std::string file;      // as LibraryDatabase::FilePath() named it
-    std::string identity;  // platform::FileIdentity of the file when opened
+    std::string identity;  // of the library and its text index when opened
     common::SqlDatabase db;
   };
 

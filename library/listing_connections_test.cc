@@ -10,14 +10,15 @@
 #include "library/library.h"
 #include "library/library_database.h"
 #include "library/listing_cache.h"
-#include "library/testing/library_fixture.h"
+#include "library/testing/text_index_fixture.h"
+#include "library/text_index.h"
 
 namespace library {
 namespace {
 
 using testing::BookHeader;
 
-class ListingConnectionsTest : public testing::LibraryTest {
+class ListingConnectionsTest : public testing::TextIndexTest {
  protected:
   // The search's page through the program's cache (and so its kept
   // connections), checked against a listing on a connection of its own.
@@ -54,6 +55,24 @@ TEST_F(ListingConnectionsTest, AKeptConnectionFollowsWritesAndAFileRenamedOverTh
   std::filesystem::rename(copy, file);
   const std::string page = Search("title like '%river%'");
   EXPECT_EQ(page.find("Moon River"), std::string::npos);
+  EXPECT_NE(page.find("River Song"), std::string::npos);
+}
+
+// A kept connection must not search through an index file that is no longer
+// the library's: once the new one is built, the old one would lack every
+// record written since.
+TEST_F(ListingConnectionsTest, AKeptConnectionFollowsATextIndexMadeAgain) {
+  Register("B1", {{"cn", "Moon River"}});
+  BuildIndex();
+  ASSERT_TRUE(Usable());
+  EXPECT_NE(Search("title like '%river%'").find("Moon River"), std::string::npos);
+
+  std::filesystem::remove(TextIndexFile(LibraryDatabase::FilePath()));
+  Register("B2", {{"cn", "River Song"}});
+  BuildIndex();
+  ASSERT_TRUE(Usable());
+  const std::string page = Search("title like '%river%'");
+  EXPECT_NE(page.find("Moon River"), std::string::npos);
   EXPECT_NE(page.find("River Song"), std::string::npos);
 }
 
