@@ -62,7 +62,7 @@ class SqlPattern {
     for (size_t i = 0; i + 1 < N; ++i) {
       if (text[i] != '%') continue;
       const char c = text[++i];
-      sql_detail::ArgKind want;
+      sql_detail::ArgKind want = sql_detail::ArgKind::kText;
       if (c == '%') continue;
       if (c == 'q' || c == 'Q' || c == 'w') {
         want = sql_detail::ArgKind::kText;
