@@ -116,7 +116,9 @@ std::optional<std::string> ParseHexBytes(std::string_view hex) {
 std::string Serialize(const Hive& hive) {
   std::string out = kHeader;
   for (const Key& key : hive) {
-    out += "[" + Escape(key.name) + "]\n";
+    out += '[';
+    out += Escape(key.name);
+    out += "]\n";
     for (const Value& v : key.values) {
       out += Escape(v.name) + "=";
       switch (v.value.type) {
