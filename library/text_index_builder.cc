@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include "common/sql_database.h"
 #include "library/library_database.h"
 #include "library/text_index.h"
@@ -22,6 +24,11 @@ constexpr size_t kRecordsAtATime = 32;
 constexpr std::chrono::seconds kFirstRetry{1};
 constexpr std::chrono::seconds kLongestRetry{60};
 
+// How long a step waits for a writer that holds the library before it fails
+// and is tried again later. Short, so that a stop never waits out another
+// program's long write (a library connection otherwise waits a minute).
+constexpr int kLockWaitMs = 1000;
+
 // The thread's connection, opened as every operation opens the library (a
 // new or damaged index file gets its tables and a build request); null when
 // the file cannot be opened or the index not attached.
@@ -33,6 +40,7 @@ std::unique_ptr<common::SqlDatabase> OpenLibrary(const std::string& library_file
     return nullptr;
   }
   if (!HasTextIndex(*db)) return nullptr;
+  sqlite3_busy_timeout(db->handle(), kLockWaitMs);
   return db;
 }
 

@@ -21,9 +21,10 @@
 // Threads: the builder's thread owns its connection. progress() and
 // WaitUntilIdle() may be called from any thread; Stop() and the destructor
 // belong to the owner (never the builder's thread, which a TEST_in_batch hook
-// runs on). Destroying it stops the build within one batch (a stopped build
-// goes on at the next start); it must be destroyed before the library's
-// folder goes away.
+// runs on). Destroying it stops the build within one batch, or within a
+// second while another writer holds the library (a stopped build goes on at
+// the next start); it must be destroyed before the library's folder goes
+// away.
 #ifndef VELLUM_LIBRARY_TEXT_INDEX_BUILDER_H_
 #define VELLUM_LIBRARY_TEXT_INDEX_BUILDER_H_
 
@@ -68,8 +69,9 @@ class TextIndexBuilder {
   TextIndexBuilder(const TextIndexBuilder&) = delete;
   TextIndexBuilder& operator=(const TextIndexBuilder&) = delete;
 
-  // Ends the thread after the batch it is in, if any; returns when it has
-  // ended. Later calls do nothing.
+  // Ends the thread after the batch it is in, if any, or after at most a
+  // second's wait for the library; returns when it has ended. Later calls do
+  // nothing.
   void Stop();
 
   Progress progress() const;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "common/sql_database.h"
 #include "library/library.h"
 #include "library/library_database.h"
 #include "library/testing/text_index_fixture.h"
@@ -106,6 +107,27 @@ TEST_F(TextIndexBuilderTest, AWriterWaitsForOneBatchAtMost) {
   writer.join();
   EXPECT_TRUE(written);
   EXPECT_TRUE(through_before_next);
+}
+
+// Another program holding the library for long (a connection waits up to a
+// minute for it) neither delays the stop nor ends the build.
+TEST_F(TextIndexBuilderTest, AWriterHoldingTheLibraryDelaysNeitherAStopNorTheBuild) {
+  common::SqlDatabase other;
+  other.open(LibraryDatabase::FilePath());
+  other.execDML("begin immediate;");
+  {
+    TextIndexBuilder builder(LibraryDatabase::FilePath(), Batches(2, milliseconds(0)));
+    std::this_thread::sleep_for(milliseconds(200));  // the builder now waits for the lock
+    const auto start = Clock::now();
+    builder.Stop();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(builder.progress().batches, 0u);
+  }
+  other.execDML("commit;");
+  other.close();
+  TextIndexBuilder next(LibraryDatabase::FilePath(), Batches(2, milliseconds(0)));
+  ASSERT_TRUE(next.WaitUntilIdle(milliseconds(60000)));
+  ExpectIndexEqualsRecords();
 }
 
 TEST_F(TextIndexBuilderTest, StoppingMidBuildIsPromptAndTheNextRunGoesOn) {
