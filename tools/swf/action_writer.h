@@ -90,7 +90,8 @@ struct FunctionHeader {
 
 class ActionWriter {
  public:
-  explicit ActionWriter(bool constant_pool = true);
+  ActionWriter() : ActionWriter(true) {}
+  explicit ActionWriter(bool constant_pool);
   ~ActionWriter();
   ActionWriter(ActionWriter&&) noexcept;
   ActionWriter& operator=(ActionWriter&&) noexcept;

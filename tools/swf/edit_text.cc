@@ -9,9 +9,11 @@ std::string DeviceFont::Payload(uint16_t id) const {
   SwfBytes b;
   // Flags: no layout, not Shift-JIS, not small text, not ANSI, narrow offsets,
   // wide (UCS-2) codes, then italic and bold.
-  b.U16(id).U8(0x04 | (italic ? 0x02 : 0) | (bold ? 0x01 : 0)).U8(0);
+  b.U16(id).U8(0x04 | (italic ? 0x02 : 0) | (bold ? 0x01 : 0)).U8(language);
   b.U8(static_cast<uint32_t>(name.size())).Raw(name);
-  b.U16(0);  // no glyphs, and so no offset or code tables
+  // No glyphs: an empty offset table, then the code table's offset (from
+  // the offset table's start: just past this field) and an empty code table.
+  b.U16(0).U16(2);
   return b.Take();
 }
 

@@ -16,6 +16,8 @@ struct DeviceFont {
   std::string name = "_sans";
   bool bold = false;
   bool italic = false;
+  // 1 Latin, 2 Japanese, 3 Korean, 4 Simplified Chinese, 5 Traditional Chinese.
+  uint8_t language = 1;
   std::string Payload(uint16_t id) const;
 };
 

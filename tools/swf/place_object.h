@@ -29,7 +29,7 @@ enum ClipEvent : uint32_t {
 struct ClipAction {
   uint32_t events = 0;   // ClipEvent bits
   uint8_t key_code = 0;  // with kEventKeyPress: the key
-  ActionWriter actions;
+  ActionWriter actions{};
 };
 
 struct Placement {
