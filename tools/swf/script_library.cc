@@ -101,6 +101,11 @@ void FillRoundRect(Block& block, const Expr& clip, const Expr& x, const Expr& y,
   block.Do(clip.Call("endFill"));
 }
 
+Expr MovieFolder() {
+  const Expr path = Var("_root")["_url"].Call("split", {"?"})[0];
+  return path.Call("substring", {0, path.Call("lastIndexOf", {"/"}) + 1});
+}
+
 Expr Floor(const Expr& x) { return Var("Math").Call("floor", {x}); }
 Expr Min(const Expr& a, const Expr& b) { return Var("Math").Call("min", {a, b}); }
 Expr Max(const Expr& a, const Expr& b) { return Var("Math").Call("max", {a, b}); }

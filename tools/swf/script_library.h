@@ -70,6 +70,12 @@ void FillRoundRect(Block& block, const Expr& clip, const Expr& x, const Expr& y,
                    const Expr& width, const Expr& height, const Expr& radius,
                    const Expr& color, const Expr& alpha);
 
+// The folder the movie was loaded from: _root._url without its query, up to
+// and with its last "/". The players take a relative address given to
+// loadClip or loadMovie from the hosting page, not from the movie: prefix
+// it with this to load what lies beside the movie wherever it is served.
+Expr MovieFolder();
+
 // Math.floor(x), Math.min(a, b), Math.max(a, b).
 Expr Floor(const Expr& x);
 Expr Min(const Expr& a, const Expr& b);

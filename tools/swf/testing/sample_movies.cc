@@ -104,7 +104,7 @@ MovieWriter Shapes() {
 //  - keys send fscommand("key", code), the wheel fscommand("wheel", delta),
 //    a click on the drawn button (at 20, 20, 120 × 40) fscommand("press",
 //    "button");
-//  - shapes.swf is loaded by its relative address into a clip at (0, 100);
+//  - shapes.swf is loaded from beside the movie into a clip at (0, 100);
 //    when it is there: fscommand("loaded", its width);
 //  - the stage does not scale; a resize sends fscommand("resize", w + "x" + h).
 // The main timeline has two frames and stops in the first.
@@ -148,7 +148,7 @@ MovieWriter Script() {
                    FsCommand(f, "loaded", ToText(Var("target")["_width"]));
                  }));
   main.Do(Var("loader").Call("addListener", {Var("loadListener")}));
-  main.Do(Var("loader").Call("loadClip", {"shapes.swf", Var("holder")}));
+  main.Do(Var("loader").Call("loadClip", {MovieFolder() + "shapes.swf", Var("holder")}));
   movie.root().Actions(actions).ShowFrame().ShowFrame();
   return movie;
 }
