@@ -1,22 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "tools/swf/bitmap.h"
 
-#include <zlib.h>
-
 #include "tools/swf/swf_bytes.h"
 #include "tools/swf/tag_codes.h"
+#include "tools/swf/zlib_compress.h"
 
 namespace tools::swf {
 namespace {
-
-std::string Compress(const std::string& data) {
-  uLongf length = compressBound(static_cast<uLong>(data.size()));
-  std::string out(length, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &length,
-            reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
-  out.resize(length);
-  return out;
-}
 
 Color Premultiplied(Color c) {
   return {static_cast<uint8_t>(c.r * c.a / 255), static_cast<uint8_t>(c.g * c.a / 255),
@@ -69,7 +59,7 @@ std::string Bitmap::Payload(uint16_t id) const {
                  static_cast<char>(p.g), static_cast<char>(p.b)};
     }
   }
-  b.Raw(Compress(pixels));
+  b.Raw(ZlibCompress(pixels));
   return b.Take();
 }
 

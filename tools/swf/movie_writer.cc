@@ -2,27 +2,15 @@
 #include "tools/swf/movie_writer.h"
 
 #include <lzma.h>
-#include <zlib.h>
 
 #include <cmath>
 
 #include "tools/swf/swf_bytes.h"
 #include "tools/swf/tag_codes.h"
+#include "tools/swf/zlib_compress.h"
 
 namespace tools::swf {
 namespace {
-
-bool Deflate(const std::string& data, std::string* out) {
-  uLongf length = compressBound(static_cast<uLong>(data.size()));
-  out->assign(length, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out->data()), &length,
-                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                9) != Z_OK) {
-    return false;
-  }
-  out->resize(length);
-  return true;
-}
 
 // "ZWS" data: the 5 property bytes, then raw LZMA data with an end marker.
 bool LzmaCompress(const std::string& data, std::string* properties, std::string* out) {
@@ -127,7 +115,8 @@ bool MovieWriter::Finish(Compression compression, std::string* out, std::string*
     return true;
   }
   std::string packed, properties;
-  if (compression == Compression::kZlib ? !Deflate(bytes, &packed)
+  if (compression == Compression::kZlib) packed = ZlibCompress(bytes);
+  if (compression == Compression::kZlib ? packed.empty()
                                         : !LzmaCompress(bytes, &properties, &packed)) {
     *error = "the movie could not be compressed";
     return false;
