@@ -10,7 +10,7 @@
 // Run by ctest with VELLUM_BUILD_DIR and VELLUM_SOURCE_DIR set; needs
 // `npm ci` (scripts/setup). Screenshots land in build/screenshots.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import assert from "node:assert/strict";
@@ -114,7 +114,15 @@ async function main() {
     mkdirSync(join(home, "books"));
     const book = join(home, "books", "vel-moon-garden.vellum");
     const demo = join(source, "demo", "books", "vel-moon-garden");
-    execFileSync(join(build, "bin", "vellum-pack"), [join(demo, "book.xml"), join(demo, "files"), book]);
+    // The demo book's description with a first content of text, which this
+    // page shows as it is.
+    const files = join(home, "book-files");
+    mkdirSync(join(files, "Pages"), { recursive: true });
+    writeFileSync(join(files, "Contents.xml"),
+      '<?xml version="1.0" encoding="utf-8"?>\n<Contents><content name="Pages\\001.txt"/></Contents>\n');
+    writeFileSync(join(files, "Pages", "001.txt"),
+      "The Moon Garden / 月亮花园\n\nThe gate of the garden opened only when the moon was full.\n");
+    execFileSync(join(build, "bin", "vellum-pack"), [join(demo, "book.xml"), files, book]);
 
     browser = await chromium.launchPersistentContext(browserData, {
       executablePath: "/usr/bin/chromium",

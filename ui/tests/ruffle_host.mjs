@@ -51,11 +51,13 @@ window.callMovie = (name, ...args) => window.player.ruffle().callExternalInterfa
 </script></head><body></body></html>`;
 
 // Serves `movies` below /movies/ and Ruffle from `ruffleFolder`; resolves
-// with { origin, close() }.
+// with { origin, requests (the paths asked for), close() }.
 export async function startMovieServer(movies, ruffleFolder) {
   const roots = { "/movies/": movies, "/ruffle/": ruffleFolder };
+  const requests = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+    requests.push(path);
     if (path === "/") {
       response.writeHead(200, { "Content-Type": TYPES[".html"] });
       response.end(HOST_PAGE);
@@ -80,6 +82,7 @@ export async function startMovieServer(movies, ruffleFolder) {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
