@@ -264,7 +264,7 @@ void DefineTurns(Block& main) {
     f.Do(Call("go", {Var("current") - 1, true}));
   }));
   main.Set("showNumber", Func({}, [](Block& f) {
-    f.SetMember(Bar()["field"], "text", ToText(Call("firstShown")));
+    f.SetMember(Bar()["field"], "text", ToText(Var("current")));
   }));
 }
 
