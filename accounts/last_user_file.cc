@@ -38,6 +38,9 @@ std::string LastUserText(std::string_view uid, std::string_view token, int64_t n
 
 bool WriteLastUser(std::string_view uid, std::string_view token, int64_t now,
                    const std::string& path) {
+  // The file names the user the next program goes on as: nobody is no one
+  // to go on as, and the user it names now stays.
+  if (Trim(uid).empty()) return false;
   return platform::WriteFileAtomically(
       path, common::ScrambleText(LastUserText(uid, token, now), common::ScrambleKey()),
       /*private_mode=*/true);

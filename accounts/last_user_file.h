@@ -31,6 +31,7 @@ struct LastUser : SignedInUser {
 // The file's text before scrambling, for `uid` (UTF-8) and `token` at `now`.
 std::string LastUserText(std::string_view uid, std::string_view token, int64_t now);
 
+// False, and the file is left as it is, when `uid` is empty or blank.
 bool WriteLastUser(std::string_view uid, std::string_view token, int64_t now,
                    const std::string& path = LastUserFilePath());
 

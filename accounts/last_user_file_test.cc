@@ -62,9 +62,21 @@ TEST(LastUserFileTest, MissingDamagedOrNameless) {
   EXPECT_FALSE(ReadLastUser());
   platform::testing::WriteTestFile(LastUserFilePath(), "garbage");
   EXPECT_FALSE(ReadLastUserForShelf());
-  ASSERT_TRUE(WriteLastUser("  ", "tok", 50));
+  // A file naming nobody (an earlier version wrote such files) serves no reader.
+  platform::testing::WriteTestFile(
+      LastUserFilePath(), common::ScrambleText(LastUserText("  ", "tok", 50), common::ScrambleKey()));
   EXPECT_TRUE(ReadLastUserForShelf());
   EXPECT_FALSE(ReadLastUserForReader(60));
+}
+
+TEST(LastUserFileTest, NobodyIsNeverWrittenOverTheLastUser) {
+  platform::testing::ScopedHome home;
+  ASSERT_TRUE(WriteLastUser("zoe", "t", 50));
+  for (const char* nobody : {"", "  ", "\t\r\n"}) {
+    EXPECT_FALSE(WriteLastUser(nobody, "other", 60));
+    EXPECT_EQ(ReadLastUser()->uid, "zoe");
+    EXPECT_EQ(ReadLastUser()->token, "t");
+  }
 }
 
 }  // namespace

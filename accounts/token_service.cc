@@ -75,10 +75,14 @@ void ReadTokenAnswer(std::string_view body, TokenAnswer* answer) {
     answer->result = kResultNoAnswer;
     return;
   }
+  // Only an answer that says how the exchange went counts: one without
+  // UserInfo or Result is no answer, whatever the record held before.
+  answer->result = kResultNoAnswer;
   if (doc.NextElement("UserInfo")) {
     answer->user_info_element = doc.ElementText();
     doc.EnterElement();
-    ReadNumber(&doc, "Result", &record.result);
+    std::string result;
+    if (ReadField(&doc, "Result", &result)) answer->result = record.result = DecimalValue(result);
     ReadField(&doc, "token", &record.token);
     ReadField(&doc, "uid", &record.uid);
     ReadField(&doc, "nid", &record.nid);
@@ -90,7 +94,8 @@ void ReadTokenAnswer(std::string_view body, TokenAnswer* answer) {
     ReadField(&doc, "MyImg", &record.my_image);
     ReadField(&doc, "pwd", &record.password);
   }
-  answer->result = record.result;
+  // A success that names nobody signs nobody in.
+  if (answer->result == kResultSignedIn && record.uid.empty()) answer->result = kResultNoAnswer;
 }
 
 std::string SecureAddress(std::string_view url) {
@@ -138,6 +143,8 @@ int RequestToken(MemberStore* store, std::string_view encoded_uid, std::string_v
                                               [store] { return !store->IsCancelled(); });
   if (store->IsCancelled()) return kResultWrongPassword;
   if (answer.result != kResultSignedIn) return answer.result;
+  // The store vouched for someone else: that is no sign-in of the user who typed.
+  if (!SameUid(answer.record.uid, uid)) return kResultNoAnswer;
 
   MemberRecord& signed_in = answer.record;
   signed_in.password_verifier = MakePasswordVerifier(signed_in.password);

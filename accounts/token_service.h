@@ -9,9 +9,9 @@
 // address.
 //
 // Result codes: 0 signed in; 1 wrong user ID or password, or the request was
-// cancelled; 9 no answer or an answer that is not XML; any other value is
-// the store's own (the record's previous result, -1 for a new record, when
-// the answer lacks UserInfo or Result).
+// cancelled; 9 no answer, an answer that is not XML or lacks UserInfo or
+// Result, or a success that names no user (or, for a password, another user
+// than the one asked for); any other value is the store's own.
 #ifndef VELLUM_ACCOUNTS_TOKEN_SERVICE_H_
 #define VELLUM_ACCOUNTS_TOKEN_SERVICE_H_
 
@@ -40,7 +40,8 @@ struct TokenAnswer {
 };
 
 // Reads the answer document `body` into `answer->record`: each child of
-// UserInfo that is present overwrites its field, absent ones leave it.
+// UserInfo that is present overwrites its field, absent ones leave it. The
+// result is the answer's own Result, never one the record held before.
 void ReadTokenAnswer(std::string_view body, TokenAnswer* answer);
 
 // `url` itself when it is https or names this machine; otherwise the same

@@ -56,14 +56,17 @@ TEST_F(TokenServiceTest, FailuresLeaveTheStoreAlone) {
       {"", 1},              // wrong password
       {"not-xml", 9},
       {"empty", 9},
-      {"no-userinfo", -1},  // a new record's previous result
+      {"no-userinfo", 9},   // no Result: no answer, never a record's earlier one
+      {"no-result", 9},
       {"busy", 5},
+      {"minus-one", -1},    // the store's own -1 is a failure like any other
+      {"other-user", 9},    // a success for someone else is none for this user
   };
   for (const Case& c : cases) {
     Control(std::string("/control/account-fault?mode=") + c.fault);
     MemberStore store;
     store.Load();
-    EXPECT_EQ(Request(&store, "reader", *c.fault ? "vellum" : "wrong"), c.result) << c.fault;
+    ASSERT_EQ(Request(&store, "reader", *c.fault ? "vellum" : "wrong"), c.result) << c.fault;
     EXPECT_FALSE(store.CurrentMember()) << c.fault;
     EXPECT_FALSE(store.FindMember("reader")) << c.fault;
   }
@@ -81,9 +84,14 @@ TEST_F(TokenServiceTest, MissingElementsKeepWhatWasKnown) {
   ASSERT_EQ(Request(&store, "reader", "vellum"), 0);
   EXPECT_EQ(store.FindMember("reader")->token, token);
 
-  // No Result at all: the known member's previous result (0) stands.
+  // No Result at all: not signed in, though the member's last exchange was a
+  // success; the member stays as it was.
   Control("/control/account-fault?mode=no-result");
-  EXPECT_EQ(Request(&store, "reader", "vellum"), 0);
+  EXPECT_EQ(Request(&store, "reader", "vellum"), 9);
+  EXPECT_EQ(store.FindMember("reader")->token, token);
+  Control("/control/account-fault?mode=other-user");
+  EXPECT_EQ(Request(&store, "reader", "vellum"), 9);
+  EXPECT_EQ(store.CurrentMember()->uid, "reader");
 }
 
 TEST_F(TokenServiceTest, NetworkDownGivesNine) {
@@ -127,6 +135,13 @@ TEST_F(TokenServiceTest, TokenFormsAndStorePageAddresses) {
   reread.Load();
   EXPECT_EQ(reread.FindMember("reader")->token, store.CurrentMember()->token);
   EXPECT_EQ(SignInByUrl(&other, store_->Url("/login/GetUserToken.aspx?token=bad"), clock_), 1);
+  // A success that names nobody, or that lacks UserInfo or Result, signs nobody in.
+  for (const char* fault : {"no-userinfo", "no-result", "minus-one"}) {
+    Control(std::string("/control/account-fault?mode=") + fault);
+    MemberStore fresh;
+    EXPECT_NE(SignInByUrl(&fresh, address, clock_), 0) << fault;
+    EXPECT_FALSE(fresh.CurrentMember()) << fault;
+  }
 }
 
 TEST_F(TokenServiceTest, AnswerFormOfTheInformationDocument) {
@@ -166,12 +181,19 @@ TEST(TokenAnswerTest, ReadsPresentChildrenOnly) {
   answer.record.token = "old";
   answer.record.result = 4;
   ReadTokenAnswer("<UserInfo><Integral>12abc</Integral><Balance>x</Balance></UserInfo>", &answer);
-  EXPECT_EQ(answer.result, 4);
+  EXPECT_EQ(answer.result, 9);  // the record's earlier result is not the answer's
   EXPECT_EQ(answer.record.token, "old");
   EXPECT_EQ(answer.record.total_points, 12);
   EXPECT_EQ(answer.record.remain_credits, 0);
   ReadTokenAnswer("<UserInfo><Result>1</Result>", &answer);
   EXPECT_EQ(answer.result, 9);
+  // Success needs a user: the answer's, or the one the record was asked for.
+  answer.record = MemberRecord::New(0);
+  ReadTokenAnswer("<UserInfo><Result>0</Result><token>t</token></UserInfo>", &answer);
+  EXPECT_EQ(answer.result, 9);
+  answer.record.uid = "zoe";
+  ReadTokenAnswer("<UserInfo><Result>0</Result><token>t</token></UserInfo>", &answer);
+  EXPECT_EQ(answer.result, 0);
 }
 
 }  // namespace

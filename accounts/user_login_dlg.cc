@@ -38,10 +38,10 @@ struct Attempt {
   std::string other_address;
 };
 
-// The worker's code: -1 signed in with the remembered password, otherwise a
-// token-service result (0 signed in at the server).
-int RunAttempt(MemberStore* store, const Attempt& attempt, Clock& clock) {
-  if (attempt.other_mode) return SignInByUrl(store, attempt.other_address, clock);
+// The worker's outcome: signed in with the remembered password, or else the
+// token service's result (0 signed in at the server).
+AttemptOutcome RunAttempt(MemberStore* store, const Attempt& attempt, Clock& clock) {
+  if (attempt.other_mode) return {false, SignInByUrl(store, attempt.other_address, clock)};
   const LoginFields& f = attempt.fields;
   int32_t level = (f.auto_login ? kAutoSignIn : 0) + (f.remember_password ? kRememberPassword : 0);
   std::optional<MemberRecord> member = store->FindMember(f.user_name);
@@ -51,12 +51,14 @@ int RunAttempt(MemberStore* store, const Attempt& attempt, Clock& clock) {
     member->password = attempt.use_remembered ? std::string() : f.password;
     member->last_login = StoredTime(clock.Now());
     member->auto_level = level;
+    // The dialog may have ended meanwhile: an abandoned sign-in writes nothing.
+    if (store->IsCancelled()) return {false, kResultWrongPassword};
     store->SetCurrentMember(*member);
     store->UpdateMember(*member);
-    return -1;
+    return {true, kResultSignedIn};
   }
   std::string encoded = common::UrlEncodeForm(f.user_name);
-  return RequestToken(store, encoded, f.password, level, clock);
+  return {false, RequestToken(store, encoded, f.password, level, clock)};
 }
 
 }  // namespace
@@ -180,12 +182,12 @@ void CUserLoginDlg::ShowPage() {
 void CUserLoginDlg::Handle(const cmdserver::PageEvent& event) {
   if (event.name.empty()) {
     // The worker has reported (only the program posts unnamed events).
-    std::optional<int> code;
+    std::optional<AttemptOutcome> outcome;
     {
       std::lock_guard<std::mutex> lock(worker_mu_);
-      code.swap(worker_code_);
+      outcome.swap(worker_outcome_);
     }
-    if (code) OnWorkerResult(*code);
+    if (outcome) OnWorkerResult(*outcome);
     return;
   }
   if (event.name == "open") {
@@ -275,11 +277,13 @@ bool CUserLoginDlg::StartWorker() {
   busy_ = true;
   // The previous attempt has reported (or was cancelled): its thread ends now.
   if (worker_.joinable()) worker_.join();
+  // Before the thread exists, so that a cancel that comes before the thread
+  // first runs is kept.
+  store_->ResetCancel();
   try {
     // The destructor joins the worker before anything it uses goes.
     worker_ = std::thread([this, attempt = std::move(attempt), clock = options_.clock] {
-      store_->ResetCancel();
-      int code = RunAttempt(store_.get(), attempt, *clock);
+      AttemptOutcome outcome = RunAttempt(store_.get(), attempt, *clock);
       if (store_->IsCancelled()) {
         busy_ = false;
         return;
@@ -288,7 +292,7 @@ bool CUserLoginDlg::StartWorker() {
       // that follows the result's message is never refused as too early.
       {
         std::lock_guard<std::mutex> lock(worker_mu_);
-        worker_code_ = code;
+        worker_outcome_ = outcome;
       }
       channel_->Post(cmdserver::PageEvent{});
     });
@@ -303,18 +307,19 @@ bool CUserLoginDlg::StartWorker() {
   return true;
 }
 
-void CUserLoginDlg::OnWorkerResult(int code) {
+void CUserLoginDlg::OnWorkerResult(const AttemptOutcome& outcome) {
   busy_ = false;
   SendBusy(false);
+  const int code = outcome.code;
   // An automatic sign-in that failed needs the user after all.
-  if (code != -1 && code != 0) ShowPage();
-  if (code == -1) {
+  if (!outcome.remembered && code != kResultSignedIn) ShowPage();
+  if (outcome.remembered) {
     result_ = kSignedInLocally;
     EndDialog(kDialogOk);
-  } else if (code == 0) {
+  } else if (code == kResultSignedIn) {
     result_ = kSignedInAtServer;
     EndDialog(kDialogOk);
-  } else if (code == 1) {
+  } else if (code == kResultWrongPassword) {
     ShowMessage(kMsgWrongPassword, false);
   } else if (network_) {
     asking_retry_ = true;

@@ -43,6 +43,13 @@ struct LoginFields {
   bool new_user = false;          // "NewUser"
 };
 
+// What one sign-in attempt came to: signed in with the remembered password,
+// or else the token service's (or the store page's) result code.
+struct AttemptOutcome {
+  bool remembered = false;
+  int code = 0;
+};
+
 // The fields a page event carries ("fields" = "1" and one field per box),
 // nullopt when it carries none.
 std::optional<LoginFields> FieldsOf(const cmdserver::PageEvent& event);
@@ -96,7 +103,7 @@ class CUserLoginDlg {
   void Handle(const cmdserver::PageEvent& event);
   void OnClick(const cmdserver::PageEvent& event);
   void OnSignIn(const LoginFields& fields);
-  void OnWorkerResult(int code);
+  void OnWorkerResult(const AttemptOutcome& outcome);
   void OnNavigate(const std::string& target);
   void OnAnswer(const cmdserver::PageEvent& event);
   bool StartWorker();
@@ -137,9 +144,9 @@ class CUserLoginDlg {
   // worker, cleared when it takes the worker's result (or by a cancelled
   // worker).
   std::atomic<bool> busy_{false};
-  // The worker's code (the dialog's message 1125), handed over under the lock.
+  // The worker's outcome (the dialog's message 1125), handed over under the lock.
   std::mutex worker_mu_;
-  std::optional<int> worker_code_;  // guarded by worker_mu_
+  std::optional<AttemptOutcome> worker_outcome_;  // guarded by worker_mu_
   // The running or last attempt; joined before the next and at destruction.
   std::thread worker_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <thread>
 
 #include "accounts/password_verifier.h"
@@ -26,6 +27,34 @@ LoginFields Form(const std::string& uid, const std::string& pwd, bool remembered
   return f;
 }
 
+// The test clock, except that Now() holds its caller until Release().
+class GateClock : public testing::TestClock {
+ public:
+  int64_t Now() override {
+    std::unique_lock<std::mutex> lock(mu_);
+    entered_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return released_; });
+    lock.unlock();
+    return TestClock::Now();
+  }
+  void WaitEntered() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return entered_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
 // Runs a dialog on its own thread and plays the page's part through the
 // channel, as the page's requests would.
 class DialogTest : public testing::AccountTest {
@@ -44,7 +73,7 @@ class DialogTest : public testing::AccountTest {
     after_ = 0;
     pending_.clear();
     CUserLoginDlg::Options options;
-    options.clock = &clock_;
+    options.clock = dialog_clock_ ? dialog_clock_ : &clock_;
     options.network_test = [network] { return network; };
     options.open_address = [this](const std::string& a) { opened_.push_back(a); };
     options.page_timeout = page_timeout_;
@@ -116,6 +145,7 @@ class DialogTest : public testing::AccountTest {
   std::vector<std::string> pending_;
   std::vector<std::string> opened_;
   milliseconds page_timeout_{60000};
+  Clock* dialog_clock_ = nullptr;
   DialogResult code_ = static_cast<DialogResult>(-100);
   SignInResult result_ = static_cast<SignInResult>(-100);
 };
@@ -195,6 +225,45 @@ TEST_F(DialogTest, AutomaticSignIn) {
   Post("Close", "click");
   Finish();
   EXPECT_EQ(code_, kDialogCancel);
+}
+
+TEST_F(DialogTest, OnlyAnExplicitSuccessForTheTypedUserSignsIn) {
+  // "reader" signed in last: an answer that says nothing must not make the
+  // dialog end as that member.
+  RememberReader();
+  AddStoreMember("newbie", "pw");
+  for (const char* fault : {"no-userinfo", "no-result", "minus-one", "other-user"}) {
+    Control(std::string("/control/account-fault?mode=") + fault);
+    Open(0, true);
+    WaitCall(R"("call":"fields")");
+    Post("SignIn", "click", "", Form("newbie", "pw"));
+    EXPECT_NE(WaitCall(R"("id":3002)"), "") << fault;
+    Answer(3002, "no");
+    Finish();
+    EXPECT_EQ(result_, kSignInGaveUp) << fault;
+  }
+  MemberStore reread;
+  reread.Load();
+  EXPECT_FALSE(reread.FindMember("newbie"));
+  EXPECT_FALSE(reread.FindMember("someone-else"));
+}
+
+TEST_F(DialogTest, ACancelBeforeTheWorkerWritesIsKept) {
+  RememberReader();
+  const int32_t remembered_at = StoredTime(clock_.Now());
+  GateClock gate;
+  gate.Advance(100);
+  dialog_clock_ = &gate;
+  Open(1, true);  // signs "reader" in with the remembered password at once
+  gate.WaitEntered();
+  Post("Close", "click");
+  EXPECT_NE(WaitCall(R"("call":"end")"), "");
+  gate.Release();
+  thread_.join();
+  EXPECT_EQ(code_, kDialogCancel);
+  MemberStore reread;
+  reread.Load();
+  EXPECT_EQ(reread.FindMember("reader")->last_login, remembered_at);
 }
 
 TEST_F(DialogTest, MessagesAndRetries) {

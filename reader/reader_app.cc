@@ -3,6 +3,7 @@
 
 #include "accounts/last_user_file.h"
 #include "accounts/member_record.h"
+#include "accounts/sign_in_result.h"
 #include "accounts/token_service.h"
 #include "bookfile/ascii_text.h"
 #include "common/app_paths.h"
@@ -177,7 +178,8 @@ bool ReaderApp::SignInLoop() {
     ReaderUser user;
     int result = deps_.sign_in ? deps_.sign_in->SignIn(service_->port(), service_->channels(), &user) : 0;
     if (result == 0) return false;
-    if (result > 0) {
+    // 9 (the store page asked to leave) is positive but signs nobody in.
+    if (accounts::SignedIn(static_cast<accounts::SignInResult>(result))) {
       accounts::WriteLastUser(user.uid, user.token, deps_.clock->Now());
       user_ = std::move(user);
     }

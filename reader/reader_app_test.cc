@@ -221,6 +221,20 @@ TEST_F(ReaderAppTest, ASignInRecordsTheLastUserWithoutThePassword) {
   EXPECT_EQ(window_.shown->document.find("page-token"), std::string::npos);
 }
 
+TEST_F(ReaderAppTest, LeavingTheStorePageKeepsTheLastUser) {
+  // Too old for the reader to go on as, but the shelf restores from it.
+  ASSERT_TRUE(accounts::WriteLastUser("lastuser", "last-token", clock_.Now() - 7200));
+  sign_in_ = ScriptedSignIn({9, 0});
+  prompter_ = platform::testing::ScriptedPrompter({PromptAnswer::kYes});
+  RunReader({book_});
+  EXPECT_EQ(sign_in_.ports.size(), 2u);
+  EXPECT_EQ(PromptIds(), std::vector<int>{kSignInFailed});
+  std::optional<accounts::LastUser> last = accounts::ReadLastUser();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->uid, "lastuser");
+  EXPECT_EQ(last->token, "last-token");
+}
+
 TEST_F(ReaderAppTest, SignInFailuresAskAgainAtMostFourTimes) {
   struct Case {
     std::deque<int> results;

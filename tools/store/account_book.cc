@@ -55,14 +55,14 @@ std::optional<StoreMember> AccountBook::Check(const std::string& uid,
   return member;
 }
 
-std::string AccountBook::IssueToken(const std::string& uid) {
+std::string AccountBook::IssueToken(const std::string& uid, const std::string& suffix) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   std::lock_guard<std::mutex> lock(mu_);
   char text[64];
   std::snprintf(text, sizeof text, "T%llu%016llx", ++serial_,
                 static_cast<unsigned long long>(random()));
-  tokens_[text] = uid;
-  return text;
+  tokens_[text + suffix] = uid;
+  return text + suffix;
 }
 
 std::optional<StoreMember> AccountBook::ByToken(const std::string& token) const {

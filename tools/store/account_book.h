@@ -35,8 +35,8 @@ class AccountBook {
   void Put(const StoreMember& member);
   // The member when `uid` and `password` match.
   std::optional<StoreMember> Check(const std::string& uid, const std::string& password) const;
-  // A new token for the member `uid`.
-  std::string IssueToken(const std::string& uid);
+  // A new token for the member `uid`, ending in `suffix`.
+  std::string IssueToken(const std::string& uid, const std::string& suffix = "");
   // The member a token was issued to.
   std::optional<StoreMember> ByToken(const std::string& token) const;
   // Makes every token issued so far unknown (they have expired).

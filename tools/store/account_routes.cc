@@ -51,6 +51,8 @@ void TokenService(StoreState& state, AccountBook& accounts, const httplib::Reque
     return res.set_content(Answer("<Answer><Result>0</Result></Answer>"), kXml);
   if (fault == "busy")
     return res.set_content(Answer("<UserInfo><Result>5</Result></UserInfo>"), kXml);
+  if (fault == "minus-one")
+    return res.set_content(Answer("<UserInfo><Result>-1</Result></UserInfo>"), kXml);
 
   std::optional<StoreMember> member;
   std::string token = Param(req, "Token");
@@ -63,7 +65,9 @@ void TokenService(StoreState& state, AccountBook& accounts, const httplib::Reque
   if (fault == "no-result")
     return res.set_content(Answer("<UserInfo>" + Element("nid", member->nid) + "</UserInfo>"),
                            kXml);
-  std::string issued = accounts.IssueToken(member->uid);
+  if (fault == "other-user") member->uid = "someone-else";
+  // Tokens of some stores hold characters that an address must encode.
+  std::string issued = accounts.IssueToken(member->uid, fault == "odd-token" ? "+/= &%" : "");
   res.set_content(SignedIn(*member, issued, fault != "no-token"), kXml);
 }
 

@@ -11,6 +11,8 @@
 //   GET /control/member?uid=&pwd=[&nid=&hires=&email=&img=&points=&balance=&books=]
 //   GET /control/account-fault?mode=  how the token service answers: "" (correctly),
 //       "not-xml", "empty", "no-userinfo", "no-result", "no-token", "busy" (Result 5),
+//       "minus-one" (Result -1), "other-user" (Result 0 for the member "someone-else"),
+//       "odd-token" (correctly, with a token ending in "+/= &%"),
 //       "slow" (correctly, after 3 seconds)
 //   GET /control/expire-tokens  forgets every token issued so far
 //   GET /control/usage  the usage reports received, one per line
